@@ -1,0 +1,23 @@
+#pragma once
+// The one error type of the program. Its text is what the user reads: the
+// window shows it in a message box, the command line prints it after
+// "vimble: ". Operations throw it; commands catch it at their boundary.
+
+#include <stdexcept>
+#include <string>
+
+namespace vimble {
+
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& text) : std::runtime_error(text) {}
+};
+
+// The texts of the numeric failures, shared by every layer.
+inline constexpr const char* kRangeCheckError = "Range check error";
+inline constexpr const char* kIntegerOverflow = "Integer overflow";
+inline constexpr const char* kDivisionByZero = "Division by zero";
+inline constexpr const char* kInvalidFloatingPoint = "Invalid floating point operation";
+inline constexpr const char* kFloatingPointOverflow = "Floating point overflow";
+
+}  // namespace vimble
