@@ -1,0 +1,21 @@
+#pragma once
+// The export driver: writes the grown tree as a COB model file. The wood is
+// streamed pass by pass; the leaves computed during the vertex pass wait in a
+// spool file until the wood object is complete.
+
+#include <string>
+
+#include "grow/segment.h"
+#include "tree/leaf_shape.h"
+#include "tree/level_list.h"
+#include "tree/random.h"
+
+namespace vimble {
+
+// Writes `file_name` safely (temporary file beside it, renamed on success).
+// Draws the ring noise and leaf placement from `rnd`. Throws Error on any
+// failure, leaving an existing file of that name and the disk as they were.
+void ExportCob(const std::string& file_name, const SegmentList& segments,
+               const LevelList& levels, const LeafShapes& shapes, Random& rnd);
+
+}  // namespace vimble

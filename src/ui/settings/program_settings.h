@@ -1,0 +1,51 @@
+#pragma once
+// Every value kept in "Vimble.Ini" between runs, with its default, and the
+// mapping to and from the file's sections and keys. Standard C++ only; the
+// main window applies the values to its font, view and editors.
+
+#include <cstdint>
+#include <string>
+
+#include "tree/profile.h"
+#include "view/view_state.h"
+
+namespace vimble {
+
+struct FontSettings {
+    std::string Name = "MS Sans Serif";
+    int Size = 10;  // points
+    bool Bold = false;
+};
+
+struct LeafGridSettings {
+    int16_t GrdInterval = 10;
+    bool GrdVisble = false;
+    bool SnapTo = false;
+};
+
+struct ProgramSettings {
+    FontSettings font;
+    GeneratorSettings generators;  // section "Slider"
+    bool PointDraw = true;
+    LeafGridSettings leafGrid;     // section "LeafSet"
+    ViewState view;                // section "View", angles as stored
+};
+
+inline constexpr const char* kSettingsFileName = "Vimble.Ini";
+
+// $XDG_CONFIG_HOME/Vimble.Ini, else ~/.config/Vimble.Ini.
+std::string settingsFilePath();
+
+// Reads all 18 keys (missing or unreadable values give the defaults).
+ProgramSettings readSettings(const std::string& path);
+// Writes all 18 keys in their order, safely; a failure throws
+// Error("Unable to write to <path>") and leaves any old file as it was.
+void writeSettings(const std::string& path, const ProgramSettings& settings);
+
+// Scroll-bar position of an angle: round(10 * angle / pi), halves to even,
+// clamped to -10..10.
+int scrollPositionOf(double angle);
+// The angle a scroll-bar position stands for: position * pi / 10.
+double angleOfScrollPosition(int position);
+
+}  // namespace vimble
