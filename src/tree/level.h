@@ -16,8 +16,8 @@ namespace vimble {
 inline constexpr std::size_t kLevelImageSize = 1523;
 using LevelImage = std::array<uint8_t, kLevelImageSize>;
 
-// The 4 link bytes of the stored record. Readers ignore them; we write what
-// was read (0 for new levels), so a loaded file saves back unchanged.
+// The 4 link bytes of the stored record. They carry no meaning: a reader
+// clears them and new levels hold 0, so saved files hold 0 there.
 struct LinkSlot {
     uint32_t raw = 0;
     friend bool operator==(const LinkSlot&, const LinkSlot&) = default;

@@ -31,8 +31,8 @@ public:
 
     void SelectLevel(int n);
     // Unlinks one level; an index at or past the end does nothing.
-    // CurrentLevel is left to the caller, but never dangles: if it pointed
-    // at or past the removed level it is cleared.
+    // The caller selects a level afterwards; until then CurrentLevel stays
+    // on the same record, or is none if that record was removed.
     void DeleteLevel(int n);
     void ClearLevels();
 

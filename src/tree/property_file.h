@@ -10,8 +10,6 @@
 
 namespace vimble {
 
-class SegmentList;
-
 inline constexpr const char* kNoPropertiesSet = "No properties set.";
 inline constexpr const char* kInvalidUserLeaf =
     "The file's user leaf is invalid (more than 7 points); the user leaf was left as it was.";
@@ -25,11 +23,11 @@ struct LoadReport {
     std::optional<std::string> warning;
 };
 
-// Replaces the level list (and clears the grown tree) with the file's levels.
-// On a read error it throws Error, keeping the levels read completely so far.
-// The user leaf is read from level 1 only after the last record.
-LoadReport LoadProperties(const std::string& file_name, LevelList& levels,
-                          SegmentList* segments, LeafShapes& shapes);
+// Replaces the level list with the file's levels (the caller discards the
+// grown tree, which no longer matches). On a read error it throws Error,
+// keeping the levels read completely so far. The user leaf is read from
+// level 1 only after the last record.
+LoadReport LoadProperties(const std::string& file_name, LevelList& levels, LeafShapes& shapes);
 
 // The same, reading from bytes already in memory (name is for messages).
 LoadReport loadPropertyBytes(const std::string& bytes, const std::string& name,
