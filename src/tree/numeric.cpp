@@ -113,7 +113,26 @@ long double decodeReal48(const uint8_t in[6]) {
     return (bits >> 47) & 1 ? -v : v;
 }
 
-std::string formatGeneral(long double x) {
+namespace {
+
+std::string formatGeneralDigits(long double x, int digits);
+
+}  // namespace
+
+std::string formatGeneral(long double x) { return formatGeneralDigits(x, 15); }
+
+std::string formatReal48(long double x) {
+    for (int digits = 1; digits < 15; ++digits) {
+        std::string text = formatGeneralDigits(x, digits);
+        if (roundToReal48(parseReal(text)) == x)
+            return text;
+    }
+    return formatGeneral(x);
+}
+
+namespace {
+
+std::string formatGeneralDigits(long double x, int significant) {
     if (std::isnan(x))
         return "NAN";
     if (std::isinf(x))
@@ -124,7 +143,7 @@ std::string formatGeneral(long double x) {
     // decimal exponent; then the shorter of fixed and scientific is chosen the
     // way a general format does.
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, significant - 1);
     assert(res.ec == std::errc());
     std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
     bool negative = sci.front() == '-';
@@ -169,6 +188,8 @@ std::string formatGeneral(long double x) {
     }
     return out;
 }
+
+}  // namespace
 
 std::string formatShortest(double x) {
     char buf[64];

@@ -59,6 +59,11 @@ long double decodeReal48(const uint8_t in[6]);
 // digits, "." as the decimal point whatever the locale (0.3, 10, 2.5, 1E-5).
 std::string formatGeneral(long double x);
 
+// A 6-byte real in the general format with the fewest digits (at most 15)
+// that read back to the same 6-byte real: 0.3 rather than 0.300000000000182,
+// which is what its 40-bit significand holds.
+std::string formatReal48(long double x);
+
 // Shortest text that reads back to the same double (for JSON and files).
 std::string formatShortest(double x);
 

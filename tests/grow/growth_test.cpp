@@ -1,0 +1,265 @@
+#include "grow/growth.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <vector>
+
+#include "grow/geometry.h"
+#include "tree/error.h"
+
+namespace vimble {
+namespace {
+
+LevelList defaultLevels(int count) {
+    LevelList levels;
+    for (int i = 0; i < count; ++i)
+        levels.AddLevel(0.3L);
+    return levels;
+}
+
+std::vector<int> branchCells(const SegmentList& segments, int16_t branch) {
+    std::vector<int> cells;
+    for (const TSegment& s : segments)
+        if (s.Level >= 0 && s.BranchNumber == branch)
+            cells.push_back(s.Position);
+    return cells;
+}
+
+std::string growError(const LevelList& levels, SegmentList& segments, uint64_t seed = 1) {
+    Random rnd(seed);
+    try {
+        GrowTree(levels, segments, rnd);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// The invariants every grown list keeps, also after an error.
+void expectConsistent(const SegmentList& segments) {
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments[0].Level, -1);
+    EXPECT_EQ(segments[0].EndPoint, (TPoint3D{0, 0, 0}));
+    int16_t branch = 1;
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        const TSegment& s = segments[i];
+        ASSERT_GE(s.Parent, 0);
+        ASSERT_LT(static_cast<std::size_t>(s.Parent), i);
+        EXPECT_EQ(s.Level, segments[static_cast<std::size_t>(s.Parent)].Level + 1);
+        if (s.BranchNumber != branch) {
+            ASSERT_EQ(s.BranchNumber, branch + 1) << "branch numbers rise by one in list order";
+            branch = s.BranchNumber;
+        } else {
+            EXPECT_EQ(s.StartPoint, segments[i - 1].EndPoint);
+            EXPECT_EQ(s.Parent, segments[i - 1].Parent);
+        }
+    }
+}
+
+TEST(Growth, OneDefaultLevel) {
+    SegmentList segments;
+    EXPECT_EQ(growError(defaultLevels(1), segments), "");
+    expectConsistent(segments);
+    ASSERT_EQ(segments.size(), 13u);  // stub, start piece, 11 segments
+    EXPECT_EQ(segments[0].StartPoint, (TPoint3D{0, 0, -1}));
+    EXPECT_EQ(segments[0].Diameter, 0.2);
+    EXPECT_EQ(branchCells(segments, 2), (std::vector<int>{0, 9, 18, 27, 36, 45, 55, 64, 73, 82, 91, 99}));
+    EXPECT_EQ(segments.BranchCount, 2);
+    double length = 0;
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        EXPECT_EQ(segments[i].Level, 0);
+        EXPECT_EQ(segments[i].BranchNumber, 2);
+        EXPECT_EQ(segments[i].Parent, 0);
+        length += Distance(segments[i].StartPoint, segments[i].EndPoint);
+    }
+    EXPECT_GE(length, 5 * 0.95 - 1e-9);
+    EXPECT_LT(length, 5 * 1.05);
+    EXPECT_NEAR(segments.back().Diameter, 1e-4, 1e-12);
+    EXPECT_NEAR(segments[1].Diameter, 0.2 + 1e-4, 1e-12);
+    EXPECT_GT(segments.back().EndPoint.Z, 4.5);  // grows up
+}
+
+TEST(Growth, CutsDecideTheCells) {
+    const struct {
+        int8_t cuts;
+        std::vector<int> cells;
+    } cases[] = {
+        {7, {0, 12, 25, 38, 50, 62, 75, 88, 99}},  // 12.5 and friends go to the even side
+        {0, {0, 99}},
+    };
+    for (const auto& c : cases) {
+        LevelList levels = defaultLevels(1);
+        levels[0].LengthCuts = c.cuts;
+        SegmentList segments;
+        EXPECT_EQ(growError(levels, segments), "");
+        EXPECT_EQ(branchCells(segments, 2), c.cells) << int{c.cuts};
+    }
+    LevelList levels = defaultLevels(1);
+    levels[0].LengthCuts = 98;
+    SegmentList segments;
+    growError(levels, segments);
+    const auto cells = branchCells(segments, 2);
+    ASSERT_EQ(cells.size(), 100u);
+    EXPECT_EQ(cells[98], 99);
+    EXPECT_EQ(cells[99], 99);
+}
+
+TEST(Growth, ASecondLevelGrowsChildrenInPreOrder) {
+    SegmentList segments;
+    EXPECT_EQ(growError(defaultLevels(2), segments, 5), "");
+    expectConsistent(segments);
+    const int children = segments.BranchCount - 2;
+    EXPECT_GE(children, 8);
+    EXPECT_LE(children, 10);
+    EXPECT_EQ(segments[13].BranchNumber, 3);
+    for (std::size_t i = 13; i < segments.size(); ++i) {
+        EXPECT_EQ(segments[i].Level, 1);
+        const TSegment& parent = segments[static_cast<std::size_t>(segments[i].Parent)];
+        EXPECT_EQ(parent.Level, 0);
+        EXPECT_EQ(parent.BranchNumber, 2);
+    }
+}
+
+TEST(Growth, OneSeedGrowsOneTree) {
+    LevelList levels = defaultLevels(3);
+    levels[2].ChildMin = 2;
+    levels[2].ChildMax = 3;
+    SegmentList a, b, c;
+    growError(levels, a, 99);
+    growError(levels, b, 99);
+    growError(levels, c, 100);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].EndPoint, b[i].EndPoint);
+        EXPECT_EQ(a[i].Diameter, b[i].Diameter);
+    }
+    EXPECT_NE(a.back().EndPoint, c.back().EndPoint);
+    expectConsistent(a);
+}
+
+TEST(Growth, ZeroLengthAndTheLastLevelGiveNoChildren) {
+    LevelList levels = defaultLevels(2);
+    levels[0].Length = 0;
+    SegmentList segments;
+    EXPECT_EQ(growError(levels, segments), "");
+    EXPECT_EQ(segments.BranchCount, 2);
+    for (std::size_t i = 1; i < segments.size(); ++i)
+        EXPECT_EQ(segments[i].EndPoint, (TPoint3D{0, 0, 0}));
+
+    LevelList last = defaultLevels(1);
+    last[0].ChildMin = 50;
+    last[0].ChildMax = 50;
+    growError(last, segments);
+    EXPECT_EQ(segments.BranchCount, 2);
+}
+
+TEST(Growth, AbsoluteAngleStartsUpright) {
+    LevelList levels = defaultLevels(2);
+    levels[1].AbsoluteAngle = true;
+    levels[1].AngleNoise = 0;
+    levels[1].StartAngleNoise = 0;
+    ConstProfile(levels[1].StartAngleProfile, 100);
+    SegmentList segments;
+    growError(levels, segments, 3);
+    for (std::size_t i = 13; i < segments.size(); ++i) {
+        const TSegment& s = segments[i];
+        if (s.Position == 0)
+            continue;  // the start piece is too short to measure
+        EXPECT_NEAR(SegmentAngles(s.StartPoint, s.EndPoint).theta, 0, 1e-9);
+    }
+}
+
+TEST(Growth, ManyCutsAttachChildrenAtTheBranchEnd) {
+    // 99 or more cuts cover less than the branch length; a child drawn
+    // beyond the last segment sits at its end, never on another branch.
+    LevelList levels = defaultLevels(2);
+    levels[0].LengthCuts = 127;
+    ConstProfile(levels[0].ChildProfile, 0);
+    levels[0].ChildProfile.values[99] = 200;  // every child drawn at the very end
+    SegmentList segments;
+    EXPECT_EQ(growError(levels, segments), "");
+    expectConsistent(segments);
+    const int32_t trunk_end = 128;  // stub, then 128 trunk segments
+    ASSERT_EQ(segments[trunk_end].BranchNumber, 2);
+    ASSERT_EQ(segments[trunk_end + 1].BranchNumber, 3);
+    for (std::size_t i = trunk_end + 1; i < segments.size(); ++i) {
+        EXPECT_EQ(segments[i].Parent, trunk_end);
+        if (segments[i].Position == 0) {
+            EXPECT_EQ(segments[i].StartPoint, segments[trunk_end].EndPoint);
+        }
+    }
+}
+
+TEST(Growth, ErrorsStopGrowthAndKeepAConsistentTree) {
+    {
+        LevelList levels = defaultLevels(2);
+        levels[1].LengthCuts = -1;
+        SegmentList segments;
+        EXPECT_EQ(growError(levels, segments), "Division by zero");
+        expectConsistent(segments);
+        EXPECT_EQ(segments.size(), 13u);  // the trunk was finished
+    }
+    {
+        LevelList levels = defaultLevels(1);
+        levels[0].LengthCuts = -2;
+        SegmentList segments;
+        EXPECT_EQ(growError(levels, segments), "Range check error");
+        expectConsistent(segments);
+    }
+    {
+        // 200 x 200 branches pass the 16-bit branch number.
+        LevelList levels = defaultLevels(3);
+        for (int i = 0; i < 2; ++i) {
+            levels[i].ChildMin = levels[i].ChildMax = 200;
+            levels[i].LengthCuts = 0;
+            levels[i].LengthNoise = 0;
+        }
+        levels[2].LengthCuts = 0;
+        ConstProfile(levels[1].LengthProfile, 200);
+        SegmentList segments;
+        EXPECT_EQ(growError(levels, segments), "Range check error");
+        expectConsistent(segments);
+        EXPECT_EQ(segments.back().BranchNumber, 32767);
+    }
+}
+
+TEST(Growth, AChildCountBeyondSixteenBitsIsARangeError) {
+    // Find a seed whose length draw lengthens the trunk, so that the child
+    // count scaled by the noise factor passes 32767.
+    uint64_t seed = 0;
+    for (;; ++seed) {
+        Random probe(seed);
+        probe.next();
+        probe.next();
+        if (probe.next() > 0.75)
+            break;
+    }
+    LevelList levels = defaultLevels(2);
+    levels[0].LengthNoise = 100;
+    levels[0].ChildMin = levels[0].ChildMax = 32767;
+    SegmentList segments;
+    EXPECT_EQ(growError(levels, segments, seed), "Range check error");
+    expectConsistent(segments);
+    EXPECT_EQ(segments.size(), 13u);
+}
+
+TEST(Growth, ALongChainOfLevelsDoesNotExhaustTheStack) {
+    LevelList levels;
+    levels.AddLevel(0.3L);
+    levels[0].LengthCuts = 0;
+    levels[0].ChildMin = levels[0].ChildMax = 1;
+    levels[0].LengthNoise = 0;
+    ConstProfile(levels[0].LengthProfile, 200);
+    for (int i = 1; i < 32767; ++i)
+        levels.AddLevel(0.3L);
+    SegmentList segments;
+    // The last branch would be number 32768, one past the 16-bit field.
+    EXPECT_EQ(growError(levels, segments), "Range check error");
+    EXPECT_EQ(segments.back().Level, 32765);
+    EXPECT_EQ(segments.back().BranchNumber, 32767);
+    expectConsistent(segments);
+}
+
+}  // namespace
+}  // namespace vimble
