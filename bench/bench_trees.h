@@ -27,8 +27,14 @@ inline LevelList makeBenchLevels(int c1, int c2, int c3) {
 }
 
 // About 1,000, 10,000 and 30,000 branches (1 + c1 + c1*c2 + c1*c2*c3).
-inline LevelList benchTree1k() { return makeBenchLevels(10, 10, 9); }    // 1,011
-inline LevelList benchTree10k() { return makeBenchLevels(20, 20, 24); }  // 10,021
-inline LevelList benchTree30k() { return makeBenchLevels(30, 30, 32); }  // 29,731
+inline LevelList benchTree1k() {
+    return makeBenchLevels(10, 10, 9);
+}  // 1,011
+inline LevelList benchTree10k() {
+    return makeBenchLevels(20, 20, 24);
+}  // 10,021
+inline LevelList benchTree30k() {
+    return makeBenchLevels(30, 30, 32);
+}  // 29,731
 
 }  // namespace vimble::bench

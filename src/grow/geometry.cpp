@@ -8,24 +8,25 @@
 
 namespace vimble {
 
-namespace {
-
-int32_t valueSum(const TProfile& profile) {
+int32_t profileValueSum(const TProfile& profile) {
     int32_t sum = 0;
     for (uint8_t v : profile.values)
         sum += v;
     return sum;
 }
 
-}  // namespace
-
 void ProfileSum(TProfile& profile) {
     // At most 100 * 255, so the 16-bit word always holds it.
-    profile.sum = static_cast<int16_t>(valueSum(profile));
+    profile.sum = static_cast<int16_t>(profileValueSum(profile));
 }
 
 double RandomProfilePosition(const TProfile& profile, double lo, double hi, Random& rnd) {
-    const int32_t total = valueSum(profile);
+    return RandomProfilePosition(profile, profileValueSum(profile), lo, hi, rnd);
+}
+
+double RandomProfilePosition(const TProfile& profile, int32_t total, double lo, double hi,
+                             Random& rnd) {
+    assert(total == profileValueSum(profile));
     const double r1 = rnd.next();
     const int64_t target = roundToInt64(static_cast<long double>(r1) * total);
     int i = 0;

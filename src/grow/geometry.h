@@ -19,6 +19,10 @@ void ProfileSum(TProfile& profile);
 // A position in [lo, hi] drawn with the profile as a histogram (two draws).
 // The profile's sum is recomputed from its values, never read from the word.
 double RandomProfilePosition(const TProfile& profile, double lo, double hi, Random& rnd);
+// The same with the sum of the profile's values already at hand.
+double RandomProfilePosition(const TProfile& profile, int32_t value_sum, double lo, double hi,
+                             Random& rnd);
+int32_t profileValueSum(const TProfile& profile);
 double Distance(const TPoint3D& a, const TPoint3D& b);
 // Angle of the plane vector (a, b), in (-pi/2, 3pi/2].
 double VectorAngle(double a, double b);

@@ -18,6 +18,7 @@ constexpr double kPi = std::numbers::pi;
 // One branch whose segments are made and whose children are still to come.
 struct BranchFrame {
     const TLevel* level = nullptr;
+    int32_t child_profile_sum = 0;
     int32_t first_segment = 0;  // index of the start piece
     int32_t last_segment = 0;   // index of the branch's last segment
     double length = 0;          // L
@@ -34,7 +35,7 @@ double profileAngle(int p, double start, double parent) {
 }
 
 class Grower {
-public:
+  public:
     Grower(const LevelList& levels, SegmentList& segments, Random& rnd)
         : levels_(levels), segments_(segments), rnd_(rnd) {}
 
@@ -43,7 +44,7 @@ public:
     void growChild(BranchFrame& frame);
     void run();
 
-private:
+  private:
     const LevelList& levels_;
     SegmentList& segments_;
     Random& rnd_;
@@ -72,8 +73,7 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
     const double phi0 = phi_p + (rnd_.next() - 0.5) * kPi * v.StartDirProfile.values[idx] / 100;
     theta0 += (rnd_.next() - 0.5) * 2 * kPi * v.StartAngleNoise / 100;
     const double base_length = v.LengthProfile.values[idx] * v.Length / 200;
-    const double length =
-        std::fabs((1 + (rnd_.next() - 0.5) * v.LengthNoise / 50) * base_length);
+    const double length = std::fabs((1 + (rnd_.next() - 0.5) * v.LengthNoise / 50) * base_length);
 
     if (v.LengthCuts + 1 == 0)
         throw Error(kDivisionByZero);
@@ -87,7 +87,12 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
     frame.first_segment = static_cast<int32_t>(segments_.size());
     frame.length = length;
 
-    const bool is_trunk = level_index == 0;
+    // Per-branch factors of the per-segment formulas, worked out once.
+    const int16_t branch_number = narrow<int16_t>(segments_.BranchCount);
+    const double angle_noise = kPi * v.AngleNoise / 10000;
+    const double dir_noise = kPi * v.DirNoise / 10000;
+    const double diameter_scale =
+        level_index == 0 ? v.MaxDiameter / 200 : parent.Diameter * v.MaxDiameter / 20000;
     for (bool last = false; !last;) {
         // The segment is finished before it is appended, so an error leaves
         // no half-made segment in the list.
@@ -99,15 +104,15 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
             t = 99;
             last = true;
         }
-        const int64_t k64 = roundToInt64(t);
-        if (k64 < 0 || k64 >= kProfileCells)
+        const double cell = roundHalfEven(t);
+        if (!(cell >= 0 && cell < kProfileCells))
             throw Error(kRangeCheckError);
-        const int k = static_cast<int>(k64);
+        const int k = static_cast<int>(cell);
 
         double theta_k = profileAngle(v.AngleProfile.values[k], theta0, theta_p);
-        theta_k += (rnd_.next() - 0.5) * v.AngleNoiseProfile.values[k] * kPi * v.AngleNoise / 10000;
+        theta_k += (rnd_.next() - 0.5) * v.AngleNoiseProfile.values[k] * angle_noise;
         double phi_k = profileAngle(v.DirProfile.values[k], phi0, phi_p);
-        phi_k += (rnd_.next() - 0.5) * v.DirNoiseProfile.values[k] * kPi * v.DirNoise / 10000;
+        phi_k += (rnd_.next() - 0.5) * v.DirNoiseProfile.values[k] * dir_noise;
 
         if (theta_k < 0) {
             theta_k = std::fabs(theta_k);
@@ -119,12 +124,9 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
             phi_k += kPi;
         }
 
-        s.BranchNumber = narrow<int16_t>(segments_.BranchCount);
+        s.BranchNumber = branch_number;
         s.Position = static_cast<int16_t>(k);
-        if (is_trunk)
-            s.Diameter = v.DiameterProfile.values[k] * v.MaxDiameter / 200 + 1e-4;
-        else
-            s.Diameter = parent.Diameter * v.MaxDiameter * v.DiameterProfile.values[k] / 20000 + 1e-4;
+        s.Diameter = v.DiameterProfile.values[k] * diameter_scale + 1e-4;
         s.StartPoint = p;
         s.EndPoint = OffsetPoint(p, length * step / 100, phi_k, theta_k);
         p = s.EndPoint;
@@ -141,11 +143,14 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
     const int16_t n = roundTo<int16_t>(drawn / divisor);
     const bool has_next_level = level_index < levels_.CountLevels() - 1;
     frame.children = has_next_level && n >= 1 ? n : 0;
+    if (frame.children > 0)
+        frame.child_profile_sum = profileValueSum(v.ChildProfile);
     return frame;
 }
 
 void Grower::growChild(BranchFrame& frame) {
-    const double u = RandomProfilePosition(frame.level->ChildProfile, 0, frame.length, rnd_);
+    const double u = RandomProfilePosition(frame.level->ChildProfile, frame.child_profile_sum, 0,
+                                           frame.length, rnd_);
     // Find the branch's own segment that contains u. Where the segments do
     // not reach u (99 or more cuts cover less than the full length), the
     // child sits at the end of the last segment.
@@ -191,7 +196,7 @@ void Grower::run() {
 
 void GrowTree(const LevelList& levels, SegmentList& segments, Random& rnd) {
     assert(!levels.empty());
-    segments.ClearSegments();
+    segments.clearKeepingStorage();
     TSegment stub;
     stub.StartPoint = {0, 0, -1};
     stub.EndPoint = {0, 0, 0};
@@ -203,10 +208,10 @@ void GrowTree(const LevelList& levels, SegmentList& segments, Random& rnd) {
     try {
         grower.run();
     } catch (const Error&) {
-        segments.shrinkToFit();
+        segments.trimStorage();
         throw;
     }
-    segments.shrinkToFit();
+    segments.trimStorage();
 }
 
 }  // namespace vimble

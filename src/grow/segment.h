@@ -30,10 +30,16 @@ struct TSegment {
 };
 
 class SegmentList {
-public:
+  public:
     void ClearSegments() {
         segments_.clear();
         segments_.shrink_to_fit();
+        BranchCount = 0;
+    }
+    // Empties the list but keeps its storage for the next growth, which
+    // saves the page faults of fresh memory when the user grows again.
+    void clearKeepingStorage() {
+        segments_.clear();
         BranchCount = 0;
     }
     bool empty() const { return segments_.empty(); }
@@ -50,14 +56,18 @@ public:
         return static_cast<int32_t>(segments_.size() - 1);
     }
     void reserve(std::size_t n) { segments_.reserve(n); }
-    void shrinkToFit() { segments_.shrink_to_fit(); }
+    // Gives back storage when more than a quarter of it is unused.
+    void trimStorage() {
+        if (segments_.capacity() - segments_.size() > segments_.size() / 4)
+            segments_.shrink_to_fit();
+    }
     // Heap bytes held by the list, for the memory benchmark.
     std::size_t bytesHeld() const { return segments_.capacity() * sizeof(TSegment); }
 
     // Counter of branches of the last growth (1 before the trunk).
     int32_t BranchCount = 0;
 
-private:
+  private:
     std::vector<TSegment> segments_;
 };
 

@@ -4,11 +4,16 @@
 
 namespace vimble {
 
-const std::array<const char*, kLeafTypeCount> kLeafTypeNames = {
-    "3P narrow",           "3P",           "3P wide",
-    "4P simetric narrow",  "4P simetric",  "4P simetric wide",
-    "4P asymetric narrow", "4P asymetric", "4P asymetric wide",
-    "User Leaf"};
+const std::array<const char*, kLeafTypeCount> kLeafTypeNames = {"3P narrow",
+                                                                "3P",
+                                                                "3P wide",
+                                                                "4P simetric narrow",
+                                                                "4P simetric",
+                                                                "4P simetric wide",
+                                                                "4P asymetric narrow",
+                                                                "4P asymetric",
+                                                                "4P asymetric wide",
+                                                                "User Leaf"};
 
 namespace {
 

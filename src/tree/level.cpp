@@ -58,12 +58,13 @@ template <class T>
 T getLittleEndian(const uint8_t* in) {
     std::make_unsigned_t<T> bits = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
-        bits = static_cast<std::make_unsigned_t<T>>(bits | (std::make_unsigned_t<T>(in[i]) << (8 * i)));
+        bits = static_cast<std::make_unsigned_t<T>>(bits |
+                                                    (std::make_unsigned_t<T>(in[i]) << (8 * i)));
     return static_cast<T>(bits);
 }
 
 class ImageWriter {
-public:
+  public:
     explicit ImageWriter(uint8_t* out) : out_(out) {}
     void operator()(const char*, const TProfile& p) {
         writeProfileImage(p, out_);
@@ -76,7 +77,7 @@ public:
     void operator()(const char*, const LinkSlot& v) { put(v.raw); }
     const uint8_t* position() const { return out_; }
 
-private:
+  private:
     template <class T>
     void put(T v) {
         putLittleEndian(out_, v);
@@ -86,7 +87,7 @@ private:
 };
 
 class ImageReader {
-public:
+  public:
     explicit ImageReader(const uint8_t* in) : in_(in) {}
     void operator()(const char*, TProfile& p) {
         p = readProfileImage(in_);
@@ -99,7 +100,7 @@ public:
     void operator()(const char*, LinkSlot& v) { v.raw = get<uint32_t>(); }
     const uint8_t* position() const { return in_; }
 
-private:
+  private:
     template <class T>
     T get() {
         T v = getLittleEndian<T>(in_);

@@ -16,7 +16,9 @@ void LevelList::AddLevel(long double deviation) {
     levels_.push_back(copy);
 }
 
-void LevelList::append(const TLevel& level) { levels_.push_back(level); }
+void LevelList::append(const TLevel& level) {
+    levels_.push_back(level);
+}
 
 int LevelList::clampIndex(int n) const {
     if (levels_.empty())

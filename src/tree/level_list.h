@@ -12,7 +12,7 @@
 namespace vimble {
 
 class LevelList {
-public:
+  public:
     // Appends a level: the defaults on an empty list, else a copy of the last
     // level at 100 % of its parent's diameter. CurrentLevel is not changed.
     void AddLevel(long double deviation);
@@ -44,7 +44,7 @@ public:
     auto begin() const { return levels_.begin(); }
     auto end() const { return levels_.end(); }
 
-private:
+  private:
     std::vector<TLevel> levels_;
     std::optional<int> current_;
 };

@@ -13,6 +13,10 @@ long double roundHalfEven(long double x) {
     return std::nearbyint(x);
 }
 
+double roundHalfEven(double x) {
+    return std::nearbyint(x);
+}
+
 namespace {
 
 int64_t checkedToInt64(long double r) {
@@ -25,9 +29,13 @@ int64_t checkedToInt64(long double r) {
 
 }  // namespace
 
-int64_t roundToInt64(long double x) { return checkedToInt64(roundHalfEven(x)); }
+int64_t roundToInt64(long double x) {
+    return checkedToInt64(roundHalfEven(x));
+}
 
-int64_t truncToInt64(long double x) { return checkedToInt64(std::trunc(x)); }
+int64_t truncToInt64(long double x) {
+    return checkedToInt64(std::trunc(x));
+}
 
 int32_t checkedAdd(int32_t a, int32_t b) {
     int32_t r = 0;
@@ -93,8 +101,8 @@ void encodeReal48(long double x, uint8_t out[6]) {
     if (!splitReal48(x, significand, exponent))
         return;
     uint64_t fraction = significand & ((uint64_t{1} << kReal48FractionBits) - 1);
-    uint64_t bits = static_cast<uint64_t>(exponent) | (fraction << 8) |
-                    (static_cast<uint64_t>(x < 0) << 47);
+    uint64_t bits =
+        static_cast<uint64_t>(exponent) | (fraction << 8) | (static_cast<uint64_t>(x < 0) << 47);
     for (int i = 0; i < 6; ++i)
         out[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
@@ -119,7 +127,9 @@ std::string formatGeneralDigits(long double x, int digits);
 
 }  // namespace
 
-std::string formatGeneral(long double x) { return formatGeneralDigits(x, 15); }
+std::string formatGeneral(long double x) {
+    return formatGeneralDigits(x, 15);
+}
 
 std::string formatReal48(long double x) {
     for (int digits = 1; digits < 15; ++digits) {
@@ -143,7 +153,8 @@ std::string formatGeneralDigits(long double x, int significant) {
     // decimal exponent; then the shorter of fixed and scientific is chosen the
     // way a general format does.
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, significant - 1);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, significant - 1);
     assert(res.ec == std::errc());
     std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
     bool negative = sci.front() == '-';
@@ -212,7 +223,9 @@ std::string_view trimBlanks(std::string_view text) {
 
 long double parseReal(std::string_view text) {
     std::string_view t = trimBlanks(text);
-    auto fail = [&]() { return Error("'" + std::string(text) + "' is not a valid floating point value"); };
+    auto fail = [&]() {
+        return Error("'" + std::string(text) + "' is not a valid floating point value");
+    };
     if (t.size() > 1 && t.front() == '+' && t[1] != '-')
         t.remove_prefix(1);
     // Only plain decimal numbers: no hexadecimal floats, infinities or NaN.

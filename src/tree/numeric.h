@@ -15,6 +15,7 @@ namespace vimble {
 // Nearest integer, an exact half to the even neighbour (2.5 -> 2, 3.5 -> 4),
 // as a real. NaN and infinities come back unchanged.
 long double roundHalfEven(long double x);
+double roundHalfEven(double x);
 
 // Round half to even and convert; a NaN, an infinity or a value outside
 // 64 bits throws "Invalid floating point operation".

@@ -19,7 +19,8 @@ void GaussProfile(TProfile& profile, long double deviation) {
     const long double t = 1.0L / (deviation * std::sqrt(6.283185307179586L));
     for (int i = 0; i < kProfileCells; ++i) {
         const double x = (i - 50) / 50.0;
-        const long double e = std::exp(-(static_cast<long double>(x) * x) / (2 * deviation * deviation));
+        const long double e =
+            std::exp(-(static_cast<long double>(x) * x) / (2 * deviation * deviation));
         profile.values[i] = roundTo<uint8_t>(t * e * 200 / s);
     }
 }
@@ -32,7 +33,9 @@ void LinProfile(TProfile& profile, bool rising) {
     }
 }
 
-void ConstProfile(TProfile& profile, uint8_t v) { profile.values.fill(v); }
+void ConstProfile(TProfile& profile, uint8_t v) {
+    profile.values.fill(v);
+}
 
 void QuantizeProfile(TProfile& profile, int16_t q) {
     if (q <= 0)

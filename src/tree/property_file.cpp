@@ -23,8 +23,8 @@ void SaveProperties(const std::string& file_name, const LevelList& levels) {
     file.commit();
 }
 
-LoadReport loadPropertyBytes(const std::string& bytes, const std::string& name,
-                             LevelList& levels, LeafShapes& shapes) {
+LoadReport loadPropertyBytes(const std::string& bytes, const std::string& name, LevelList& levels,
+                             LeafShapes& shapes) {
     levels.ClearLevels();
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
     const std::size_t whole = bytes.size() / kLevelImageSize;

@@ -30,8 +30,8 @@ struct LoadReport {
 LoadReport LoadProperties(const std::string& file_name, LevelList& levels, LeafShapes& shapes);
 
 // The same, reading from bytes already in memory (name is for messages).
-LoadReport loadPropertyBytes(const std::string& bytes, const std::string& name,
-                             LevelList& levels, LeafShapes& shapes);
+LoadReport loadPropertyBytes(const std::string& bytes, const std::string& name, LevelList& levels,
+                             LeafShapes& shapes);
 
 std::string propertyBytes(const LevelList& levels);
 

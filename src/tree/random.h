@@ -10,7 +10,7 @@
 namespace vimble {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed) : engine_(seed) {}
 
     // Seeded from the clock, for the interactive program.
@@ -19,7 +19,7 @@ public:
     // Uniform in [0, 1): the top 53 bits of one engine output times 2^-53.
     double next() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

@@ -14,7 +14,9 @@
 
 namespace vimble {
 
-std::string systemErrorText(int error_number) { return std::strerror(error_number); }
+std::string systemErrorText(int error_number) {
+    return std::strerror(error_number);
+}
 
 namespace {
 
@@ -126,7 +128,8 @@ TempFile::TempFile(const char* prefix) {
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
-        throw Error("Cannot create a temporary file in '" + folder + "': " + systemErrorText(errno));
+        throw Error("Cannot create a temporary file in '" + folder +
+                    "': " + systemErrorText(errno));
     path_ = name.data();
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {

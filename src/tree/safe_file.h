@@ -11,7 +11,7 @@
 namespace vimble {
 
 class SafeFileWriter {
-public:
+  public:
     // Creates the temporary file; throws Error naming the target on failure.
     explicit SafeFileWriter(std::string target);
     ~SafeFileWriter();
@@ -30,7 +30,7 @@ public:
     const std::string& target() const { return target_; }
     const std::string& tempPath() const { return temp_; }
 
-private:
+  private:
     [[noreturn]] void fail(const char* what);
     void flushBuffer();
 
@@ -43,7 +43,7 @@ private:
 // A scratch file of the system's temporary folder (TMPDIR, else /tmp), made
 // with a fresh unique name and removed when the object dies.
 class TempFile {
-public:
+  public:
     explicit TempFile(const char* prefix);
     ~TempFile();
     TempFile(const TempFile&) = delete;
@@ -55,7 +55,7 @@ public:
     // Closes the stream early, reporting a failed close as Error.
     void close();
 
-private:
+  private:
     std::string path_;
     std::FILE* file_ = nullptr;
 };

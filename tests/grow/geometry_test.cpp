@@ -13,7 +13,7 @@ constexpr double kPi = std::numbers::pi;
 TEST(Geometry, VectorAngleCoversTheCircle) {
     const struct {
         double a, b, angle;
-    } cases[] = {{1, 0, 0},           {0, 1, kPi / 2}, {-1, 0, kPi},       {0, -1, 3 * kPi / 2},
+    } cases[] = {{1, 0, 0},         {0, 1, kPi / 2}, {-1, 0, kPi},         {0, -1, 3 * kPi / 2},
                  {1, -1, -kPi / 4}, {0, 0, kPi / 2}, {-1, -1, 5 * kPi / 4}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(VectorAngle(c.a, c.b), c.angle) << c.a << ", " << c.b;

@@ -64,7 +64,8 @@ TEST(Growth, OneDefaultLevel) {
     ASSERT_EQ(segments.size(), 13u);  // stub, start piece, 11 segments
     EXPECT_EQ(segments[0].StartPoint, (TPoint3D{0, 0, -1}));
     EXPECT_EQ(segments[0].Diameter, 0.2);
-    EXPECT_EQ(branchCells(segments, 2), (std::vector<int>{0, 9, 18, 27, 36, 45, 55, 64, 73, 82, 91, 99}));
+    EXPECT_EQ(branchCells(segments, 2),
+              (std::vector<int>{0, 9, 18, 27, 36, 45, 55, 64, 73, 82, 91, 99}));
     EXPECT_EQ(segments.BranchCount, 2);
     double length = 0;
     for (std::size_t i = 1; i < segments.size(); ++i) {

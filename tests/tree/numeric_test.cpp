@@ -13,7 +13,8 @@ TEST(Numeric, RoundsHalvesToEven) {
     const struct {
         long double in;
         long double out;
-    } cases[] = {{2.5L, 2}, {3.5L, 4}, {-2.5L, -2}, {0.5L, 0}, {1.5L, 2}, {2.4999L, 2}, {-0.6L, -1}};
+    } cases[] = {{2.5L, 2}, {3.5L, 4},    {-2.5L, -2}, {0.5L, 0},
+                 {1.5L, 2}, {2.4999L, 2}, {-0.6L, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(roundHalfEven(c.in), c.out) << static_cast<double>(c.in);
 }
@@ -102,7 +103,8 @@ TEST(Numeric, ParsesWholeTextsOnly) {
             parseReal(bad);
             ADD_FAILURE() << bad;
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + std::string(bad) + "' is not a valid floating point value");
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + std::string(bad) + "' is not a valid floating point value");
         }
     }
     EXPECT_THROW(parseInteger("1.5"), Error);

@@ -24,7 +24,9 @@ std::vector<int> keptCells(const TProfile& p) {
     return cells;
 }
 
-int total(const TProfile& p) { return std::accumulate(p.values.begin(), p.values.end(), 0); }
+int total(const TProfile& p) {
+    return std::accumulate(p.values.begin(), p.values.end(), 0);
+}
 
 TEST(Profile, GaussAtTheDefaultDeviation) {
     TProfile p;
@@ -85,7 +87,8 @@ TEST(Profile, QuantizeKeepsEvenlySpacedCells) {
         // Here the rounding of the running 6-byte real decides.
         {12, {0, 9, 17, 25, 34, 42, 50, 59, 67, 75, 84, 92}},
         {15, {0, 7, 14, 20, 27, 34, 40, 47, 54, 61, 67, 74, 80, 87, 94}},
-        {24, {0, 5, 9, 13, 17, 21, 25, 30, 34, 38, 42, 46, 51, 55, 59, 63, 67, 71, 75, 80, 84, 88, 92, 96}},
+        {24, {0,  5,  9,  13, 17, 21, 25, 30, 34, 38, 42, 46,
+              51, 55, 59, 63, 67, 71, 75, 80, 84, 88, 92, 96}},
         {30, {0,  4,  7,  10, 14, 17, 20, 24, 27, 31, 34, 37, 40, 44, 47,
               50, 54, 57, 60, 64, 67, 70, 74, 77, 80, 84, 87, 91, 94, 97}},
     };

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class PropertyFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/vimble-props-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
