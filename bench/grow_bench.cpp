@@ -1,0 +1,120 @@
+// Growth speed and memory: trees of about 1k, 10k and 30k branches grown
+// from fixed seeds. Reports segments per second (items_per_second), the
+// bytes the segment list holds per segment, and the peak heap growth takes
+// per segment (the list's storage while it reallocates, plus the branch
+// stack).
+//
+// Goals: at least 5 million segments/s on one core, the rate at 30k within
+// 20 % of the rate at 1k, at most 96 bytes per segment.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "bench_trees.h"
+#include "grow/growth.h"
+#include "grow/segment.h"
+#include "tree/random.h"
+
+// Heap accounting for this benchmark program only. Seeing the peak needs the
+// replaceable allocation functions, and those can only report into counters
+// of the whole program; nothing else reads them.
+namespace {
+
+struct HeapCounters {
+    std::atomic<std::size_t> current{0};
+    std::atomic<std::size_t> peak{0};
+};
+
+HeapCounters& heapCounters() {
+    static HeapCounters counters;
+    return counters;
+}
+
+void* countedAllocate(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (!p)
+        throw std::bad_alloc();
+    const std::size_t held = malloc_usable_size(p);
+    HeapCounters& c = heapCounters();
+    const std::size_t now = c.current.fetch_add(held, std::memory_order_relaxed) + held;
+    std::size_t seen = c.peak.load(std::memory_order_relaxed);
+    while (now > seen && !c.peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+    }
+    return p;
+}
+
+void countedFree(void* p) noexcept {
+    if (!p)
+        return;
+    heapCounters().current.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return countedAllocate(size);
+}
+void* operator new[](std::size_t size) {
+    return countedAllocate(size);
+}
+void operator delete(void* p) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p) noexcept {
+    countedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+
+namespace {
+
+constexpr uint64_t kSeed = 20240611;
+
+using vimble::LevelList;
+using vimble::Random;
+using vimble::SegmentList;
+
+void growTree(benchmark::State& state, LevelList (*make_levels)()) {
+    const LevelList levels = make_levels();
+    SegmentList segments;
+    for (auto _ : state) {
+        Random rnd(kSeed);
+        vimble::GrowTree(levels, segments, rnd);
+        benchmark::DoNotOptimize(segments.back());
+        benchmark::ClobberMemory();
+    }
+    const std::size_t count = segments.size();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(count));
+    state.counters["segments"] = static_cast<double>(count);
+    state.counters["list_bytes_per_segment"] =
+        static_cast<double>(segments.bytesHeld()) / static_cast<double>(count);
+
+    // One more growth, untimed, from an empty list to see the peak heap.
+    segments.ClearSegments();
+    HeapCounters& heap = heapCounters();
+    const std::size_t before = heap.current.load();
+    heap.peak.store(before);
+    Random rnd(kSeed);
+    vimble::GrowTree(levels, segments, rnd);
+    state.counters["peak_heap_bytes_per_segment"] =
+        static_cast<double>(heap.peak.load() - before) / static_cast<double>(segments.size());
+}
+
+BENCHMARK_CAPTURE(growTree, tree1k, vimble::bench::benchTree1k)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(growTree, tree10k, vimble::bench::benchTree10k)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(growTree, tree30k, vimble::bench::benchTree30k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
