@@ -1,0 +1,34 @@
+#pragma once
+// The wireframe's drawing surface on a QPainter: the main window paints the
+// view area through it, the drawing benchmark paints a QImage.
+
+#include <QLine>
+#include <QPainter>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "view/canvas.h"
+
+namespace vimble::ui {
+
+class QtCanvas : public vimble::Canvas {
+  public:
+    // The painter must outlive the canvas; its font is used for text. While
+    // the canvas is in use it alone sets the painter's pen, so that the pen
+    // is only rebuilt when the width changes.
+    explicit QtCanvas(QPainter& painter) : painter_(painter) {}
+
+    void fillWhite(int x0, int y0, int x1, int y1) override;
+    void drawLines(int pen_width, std::span<const ScreenLine> lines) override;
+    void drawText(int x, int y, std::string_view text) override;
+
+  private:
+    void usePen(int pen_width);
+
+    QPainter& painter_;
+    int pen_width_ = -1;         // width of the pen last set, -1 before the first line
+    std::vector<QLine> qlines_;  // reused between batches
+};
+
+}  // namespace vimble::ui

@@ -1,0 +1,182 @@
+#include "view/wireframe.h"
+
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <span>
+#include <vector>
+
+#include "grow/geometry.h"
+#include "tree/error.h"
+#include "tree/numeric.h"
+
+namespace vimble {
+
+namespace {
+
+// The fixed direction of the two ground axes on screen: each points pi/7
+// below the horizontal, one to the left and one to the right.
+const long double kAxisCos = std::cos(std::numbers::pi_v<long double> / 7);
+const long double kAxisSin = std::sin(std::numbers::pi_v<long double> / 7);
+
+// A screen coordinate or a pen width: a 16-bit value. Beyond 32 bits the
+// rounding itself fails ("Invalid floating point operation"), as it does for
+// a NaN; between 16 and 32 bits the value does not fit ("Range check error").
+int16_t roundToScreen(long double x) {
+    const long double r = roundHalfEven(x);
+    constexpr long double kLow = std::numeric_limits<int32_t>::min();
+    constexpr long double kHigh = std::numeric_limits<int32_t>::max();
+    if (!(r >= kLow && r <= kHigh))  // also NaN
+        throw Error(kInvalidFloatingPoint);
+    return narrow<int16_t>(static_cast<int64_t>(r));
+}
+
+// Everything of the projection that does not depend on the point, worked out
+// once. ProjectPoint and DrawTree both go through it, so a point drawn by the
+// tree lands exactly where ProjectPoint puts it.
+class Projection {
+  public:
+    Projection(const ViewState& view, ViewSize size)
+        : turn_(view.CurZradians),
+          height_scale_(std::cos(view.CurXYradians)),
+          zoom_(view.Zoom),
+          half_w_(static_cast<long double>(size.W) / 2),
+          half_h_(static_cast<long double>(size.H) / 2) {}
+
+    ScreenPoint operator()(const TPoint3D& p) const {
+        const double r = std::sqrt(p.X * p.X + p.Y * p.Y);
+        const double a = VectorAngle(p.X, p.Y) + turn_;
+        const double u = r * std::cos(a);
+        const double v = r * std::sin(a);
+        const double h = p.Z * height_scale_;
+        const long double sx = half_w_ + zoom_ * (kAxisCos * v - kAxisCos * u);
+        const long double sy = half_h_ - zoom_ * (h - (kAxisSin * u + kAxisSin * v));
+        // Reported rather than clipped: a point that far off means the zoom
+        // or the tree is not what the user thinks, and a clipped line would
+        // hide that.
+        return {roundToScreen(sx), roundToScreen(sy)};
+    }
+
+  private:
+    double turn_;
+    double height_scale_;
+    long double zoom_;
+    long double half_w_;
+    long double half_h_;
+};
+
+// Collects the lines of the common pen widths and hands them to the canvas
+// in runs. Every line is black on white without blending, so the picture
+// does not depend on the order in which lines of different widths reach the
+// canvas; only the set of lines drawn matters. Wider lines are rare and go
+// straight through.
+class LineBatcher {
+  public:
+    explicit LineBatcher(Canvas& canvas) : canvas_(canvas) {
+        for (auto& lines : batches_)
+            lines.reserve(kBatchLines);
+    }
+    LineBatcher(const LineBatcher&) = delete;
+    LineBatcher& operator=(const LineBatcher&) = delete;
+
+    void add(int pen_width, const ScreenLine& line) {
+        assert(pen_width >= 1);
+        if (pen_width > kBatchedWidths) {
+            canvas_.drawLines(pen_width, std::span<const ScreenLine>(&line, 1));
+            return;
+        }
+        std::vector<ScreenLine>& lines = batches_[static_cast<std::size_t>(pen_width - 1)];
+        lines.push_back(line);
+        if (lines.size() == kBatchLines)
+            flushWidth(pen_width);
+    }
+
+    void flush() {
+        for (int w = 1; w <= kBatchedWidths; ++w)
+            flushWidth(w);
+    }
+
+  private:
+    static constexpr int kBatchedWidths = 16;
+    static constexpr std::size_t kBatchLines = 1024;
+
+    void flushWidth(int pen_width) {
+        std::vector<ScreenLine>& lines = batches_[static_cast<std::size_t>(pen_width - 1)];
+        if (lines.empty())
+            return;
+        canvas_.drawLines(pen_width, lines);
+        lines.clear();
+    }
+
+    Canvas& canvas_;
+    std::array<std::vector<ScreenLine>, kBatchedWidths> batches_;
+};
+
+}  // namespace
+
+ScreenPoint ProjectPoint(const TPoint3D& p, const ViewState& view, ViewSize size) {
+    return Projection(view, size)(p);
+}
+
+int penWidth(const TSegment& s, const ViewState& view) {
+    const int16_t w = roundToScreen(view.Zoom * s.Diameter / 2);
+    // A pen narrower than one pixel does not exist; a negative diameter can
+    // only come from a hand-made level and is drawn as a hairline too.
+    if (w < 1 || !view.DrawWidth)
+        return 1;
+    return w;
+}
+
+void DrawSegment(Canvas& canvas, const TSegment& s, const ViewState& view, ViewSize size) {
+    const int width = penWidth(s, view);
+    const Projection project(view, size);
+    const ScreenLine line{project(s.StartPoint), project(s.EndPoint)};
+    canvas.drawLines(width, std::span<const ScreenLine>(&line, 1));
+}
+
+void DrawTree(Canvas& canvas, const SegmentList& segments, const ViewState& view, ViewSize size) {
+    canvas.fillWhite(0, 0, size.W, size.H);
+    if (segments.size() < 2)
+        return;
+    const Projection project(view, size);
+    LineBatcher batch(canvas);
+    // Within a branch each segment starts where the one before it ended; the
+    // projection is a pure function, so that end is reused instead of being
+    // projected again.
+    TPoint3D last_end{};
+    ScreenPoint last_end_on_screen{};
+    bool have_last_end = false;
+    try {
+        for (std::size_t i = 1; i < segments.size(); ++i) {
+            const TSegment& s = segments[i];
+            const int width = penWidth(s, view);
+            const ScreenPoint from = have_last_end && s.StartPoint == last_end
+                                         ? last_end_on_screen
+                                         : project(s.StartPoint);
+            const ScreenPoint to = project(s.EndPoint);
+            last_end = s.EndPoint;
+            last_end_on_screen = to;
+            have_last_end = true;
+            batch.add(width, {from, to});
+        }
+    } catch (...) {
+        // The lines before the failing segment stay on the canvas; the rest
+        // of the drawing is abandoned and the caller reports the error.
+        batch.flush();
+        throw;
+    }
+    batch.flush();
+}
+
+void paintView(Canvas& canvas, const SegmentList& segments, const ViewState& view, ViewSize size) {
+    if (view.AutoRedraw) {
+        DrawTree(canvas, segments, view, size);
+        return;
+    }
+    canvas.fillWhite(0, 0, size.W, size.H);
+    canvas.drawText(16, 16, kRedrawHint);
+}
+
+}  // namespace vimble
