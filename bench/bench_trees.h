@@ -19,6 +19,9 @@ inline LevelList makeBenchLevels(int c1, int c2, int c3) {
         lv.ChildMin = static_cast<int16_t>(counts[i]);
         lv.ChildMax = static_cast<int16_t>(counts[i]);
         if (i > 0) {
+            // Branches leave their parent at about 70 degrees, so the tree
+            // spreads like a real one instead of hugging the trunk.
+            ConstProfile(lv.StartAngleProfile, 140);
             ConstProfile(lv.LengthProfile, 200);
             lv.Length = 5.0 / (i + 1);
         }

@@ -23,7 +23,7 @@ class SafeFileWriter {
     void write(std::string_view text) { write(text.data(), text.size()); }
     void put(char c);
 
-    // Flushes, syncs, closes and renames over the target. Throws on failure,
+    // Flushes, closes and renames over the target. Throws on failure,
     // leaving the target as it was.
     void commit();
 
