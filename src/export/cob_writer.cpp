@@ -1,0 +1,152 @@
+#include "export/cob_writer.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "export/cob_real.h"
+#include "export/decimal_digits.h"
+#include "tree/numeric.h"
+
+namespace vimble {
+
+namespace {
+
+constexpr std::string_view kFileHeader = "Caligari V00.01ALH             \n";
+
+constexpr std::string_view kGroup =
+    "Grou V0.01 Id 2040352 Parent 0 Size 00000107\n"
+    "Name Tree\n"
+    "center 0 0 1\n"
+    "x axis 1 0 0\n"
+    "y axis 0 1 0\n"
+    "z axis 0 0 1\n"
+    "Transform\n"
+    "1 0 0 0\n"
+    "0 1 0 0\n"
+    "0 0 1 0\n"
+    "0 0 0 1\n"
+    "Unit V0.01 Id 2040353 Parent 2040352 Size 00000009\n"
+    "Units 2\n";
+
+constexpr std::string_view kWoodInGroup = "PolH V0.02 Id 1906584 Parent 2040352 Size -1\n";
+constexpr std::string_view kWoodAlone = "PolH V0.02 Id 1906584 Parent 0 Size -1\n";
+
+// Both polygon objects are lifted by 1 along Z; the group is not.
+constexpr std::string_view kWoodHead =
+    "Name Wood\n"
+    "center 0 0 1\n"
+    "x axis 1 0 0\n"
+    "y axis 0 1 0\n"
+    "z axis 0 0 1\n"
+    "Transform\n"
+    "1 0 0 0\n"
+    "0 1 0 0\n"
+    "0 0 1 1\n"
+    "0 0 0 1\n";
+
+constexpr std::string_view kWoodTail =
+    "Unit V0.01 Id 1906585 Parent 1906584 Size 00000009\n"
+    "Units 5\n"
+    "Mat1 V0.05 Id 1906068 Parent 1906584 Size 00000109\n"
+    "mat# 0\n"
+    "shader: phong  facet: auto32\n"
+    "rgb 0.8235294,0.8235294,0.8235294\n"
+    "alpha 1  ka 0.1  ks 0.1  exp 0  ior 1\n";
+
+constexpr std::string_view kLeafHead =
+    "PolH V0.02 Id 0441499 Parent 2040352 Size -1\n"
+    "Name Leaf\n"
+    "center 0 0 1\n"
+    "x axis 1 0 0\n"
+    "y axis 0 1 0\n"
+    "z axis 0 0 1\n"
+    "Transform\n"
+    "1 0 0 0\n"
+    "0 1 0 0\n"
+    "0 0 1 1\n"
+    "0 0 0 1\n";
+
+constexpr std::string_view kLeafTail =
+    "Unit V0.01 Id 1906786 Parent 0441499 Size 00000009\n"
+    "Units 5\n"
+    "Mat1 V0.05 Id 1906783 Parent 0441499 Size 00000115\n"
+    "mat# 0\n"
+    "shader: phong  facet: auto32\n"
+    "rgb 0.3647059,0.7411765,0.3098039\n"
+    "alpha 1  ka 0.1  ks 0.1  exp 0.04  ior 1.48\n";
+
+constexpr std::string_view kEnd = "END  V1.00 Id 0 Parent 0 Size        0";
+
+void writeInt(SafeFileWriter& file, int32_t v) {
+    char text[kIntegerMaxChars];
+    file.write(text, static_cast<std::size_t>(writeInteger(v, text) - text));
+}
+
+}  // namespace
+
+void WriteCobHeader(SafeFileWriter& file, bool hasLeaves) {
+    file.write(kFileHeader);
+    if (hasLeaves) {
+        file.write(kGroup);
+        file.write(kWoodInGroup);
+    } else {
+        file.write(kWoodAlone);
+    }
+    file.write(kWoodHead);
+}
+
+void WriteCobCount(SafeFileWriter& file, std::string_view label, int32_t count) {
+    file.write(label);
+    writeInt(file, count);
+    file.put('\n');
+}
+
+void WriteCobWoodTail(SafeFileWriter& file) {
+    file.write(kWoodTail);
+}
+
+void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int32_t leafTotal) {
+    assert(m >= 0 && leafTotal >= 0);
+    const int32_t points = m + 1;
+    file.write(kLeafHead);
+
+    const int32_t vertices = checkedMul(points, leafTotal);
+    WriteCobCount(file, "World Vertices ", vertices);
+    spool.copyRows(file, vertices);
+
+    // One texture vertex per outline point, shared by all leaves: the angle
+    // j / (m + 1) in radians, not a fraction of a turn.
+    WriteCobCount(file, "Texture Vertices ", points);
+    char row[2 * kCobRealMaxChars + 2];
+    for (int j = 0; j < points; ++j) {
+        const double angle = static_cast<double>(j) / points;
+        char* end = formatCobReal(std::cos(angle), row);
+        *end++ = ' ';
+        end = formatCobReal(std::sin(angle), end);
+        *end++ = '\n';
+        file.write(row, static_cast<std::size_t>(end - row));
+    }
+
+    WriteCobCount(file, "Faces ", leafTotal);
+    for (int32_t q = 0; q < leafTotal; ++q) {
+        file.write("Face verts ");
+        writeInt(file, points);
+        file.write(" flags 0 mat 0\n");
+        const int32_t first = checkedMul(q, points);
+        for (int32_t j = 0; j < points; ++j) {
+            file.put('<');
+            writeInt(file, first + j);
+            file.put(',');
+            writeInt(file, j);
+            file.write("> ");
+        }
+        file.put('\n');
+    }
+    file.write(kLeafTail);
+}
+
+void WriteCobEnd(SafeFileWriter& file) {
+    file.write(kEnd);
+}
+
+}  // namespace vimble

@@ -1,0 +1,163 @@
+#include "export/leaf_placement.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+#include "export/branch_walk.h"
+#include "grow/geometry.h"
+#include "tree/error.h"
+#include "tree/numeric.h"
+
+namespace vimble {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+int leafNumberOf(const TLevel& level) {
+    return std::max<int>(level.LeafNumber, 0);
+}
+
+// Profiles read along the branch are indexed by the segment's cell.
+uint8_t cellAt(const TProfile& profile, int16_t position) {
+    if (position < 0 || position >= kProfileCells)
+        throw Error(kRangeCheckError);
+    return profile.values[static_cast<std::size_t>(position)];
+}
+
+// a / b in extended precision, failing as the floating-point unit does.
+long double divide(long double a, long double b) {
+    if (b == 0)
+        throw Error(a == 0 || std::isnan(a) ? kInvalidFloatingPoint : kDivisionByZero);
+    return a / b;
+}
+
+const TLeafShape& trunkLeafShape(const LevelList& levels, const LeafShapes& shapes) {
+    assert(!levels.empty());
+    const int type = levels[0].LeafType;
+    if (type < 0 || type >= kLeafTypeCount)
+        throw Error(kRangeCheckError);
+    const TLeafShape& shape = shapes[static_cast<std::size_t>(type)];
+    if (shape.LastPoint >= kLeafSlots)
+        throw Error(kRangeCheckError);
+    return shape;
+}
+
+}  // namespace
+
+bool TreeHasLeaves(const LevelList& levels) {
+    int32_t sum = 0;
+    for (const TLevel& level : levels)
+        sum = checkedAdd(sum, leafNumberOf(level));
+    return sum != 0;
+}
+
+int LeafPointCount(const LevelList& levels, const LeafShapes& shapes) {
+    return trunkLeafShape(levels, shapes).LastPoint + 1;
+}
+
+LeafPlacer::LeafPlacer(const SegmentList& segments, const LevelList& levels,
+                       const LeafShapes& shapes, Random& rnd, VertexSink& spool)
+    : segments_(segments), rnd_(rnd), spool_(spool), shape_(trunkLeafShape(levels, shapes)) {}
+
+void LeafPlacer::PlaceBranchLeaves(std::size_t first_segment, const TLevel& level) {
+    assert(first_segment >= kFirstMeshedSegment && first_segment < segments_.size());
+    // A level that asks for no leaves gets none, whatever its profiles say;
+    // its leaf step would be 0 and nothing would be placed anyway, but an
+    // all-zero LeafProfile must not turn that into a failed export.
+    if (leafNumberOf(level) == 0)
+        return;
+    const int16_t branch = segments_[first_segment].BranchNumber;
+    std::size_t end = first_segment;
+    double branch_length = 0;
+    int32_t profile_sum = 0;
+    for (; end < segments_.size() && segments_[end].BranchNumber == branch; ++end) {
+        branch_length += segmentLength(segments_[end]);
+        profile_sum += cellAt(level.LeafProfile, segments_[end].Position);
+    }
+
+    // A branch as long as its level's Length gets about LeafNumber leaves,
+    // spread over its segments in proportion to LeafProfile.
+    const long double share = divide(branch_length, level.Length);
+    const long double k = roundToReal48(divide(leafNumberOf(level) * share, profile_sum));
+
+    const int32_t dir_sum = profileValueSum(level.LeafDirProfile);
+    const int32_t points = shape_.LastPoint + 1;
+    long double acc = 0;
+    int16_t placed = 0;
+    for (std::size_t i = first_segment; i < end; ++i) {
+        const TSegment& g = segments_[i];
+        const Angles dir = SegmentAngles(g.StartPoint, g.EndPoint);
+        acc = roundToReal48(acc + k * cellAt(level.LeafProfile, g.Position));
+        const long double due = acc - placed;
+        if (!(due > -32769.0L && due < 32768.0L))
+            throw Error(kRangeCheckError);
+        // A negative step (a negative Length) makes no leaves; it must not
+        // lower the count, or the file would drop leaves of other branches.
+        const int16_t n = std::max<int16_t>(static_cast<int16_t>(std::trunc(due)), 0);
+        placed = narrow<int16_t>(placed + n);
+        const int32_t total = leaf_total_ + n;
+        if (total > kMaxLeafCount || checkedMul(total, points) > kMaxLeafCount)
+            throw Error(kIntegerOverflow);
+        leaf_total_ = total;
+        if (n == 0)
+            continue;
+
+        const double size = cellAt(level.LeafSizeProfile, g.Position) * level.LeafSize / 200;
+        const double tau = cellAt(level.LeafAngleProfile, g.Position) * kPi / 200;
+        const double tau_cos = std::cos(tau);
+        const double tau_sin = std::sin(tau);
+        for (int16_t leaf = 0; leaf < n; ++leaf)
+            placeLeaf(g, level, size, tau_cos, tau_sin, dir.phi, dir.theta, dir_sum);
+    }
+}
+
+void LeafPlacer::placeLeaf(const TSegment& g, const TLevel& level, double size, double tau_cos,
+                           double tau_sin, double alpha, double beta, int32_t dir_sum) {
+    // The draws come in this order: the turn (two), the distance noise, the
+    // place along the segment.
+    const double sigma = RandomProfilePosition(level.LeafDirProfile, dir_sum, 0, 2 * kPi, rnd_);
+    const double noise = (rnd_.next() - 0.5) * level.LeafDistNoise / 50 + 1;
+    const double dist =
+        noise * (cellAt(level.LeafDistProfile, g.Position) * level.LeafDist / 200) + g.Diameter;
+    const double along = rnd_.next() * segmentLength(g);
+
+    // OffsetPoint measures its direction from +Y, so this step runs along
+    // the segment only when the segment is upright. Leaves of leaning
+    // branches are placed by exactly this rule; it is not a slip.
+    const TPoint3D p = OffsetPoint(g.StartPoint, along, kPi + alpha, beta);
+    const TPoint3D base = RingPoint(p, sigma, dist, alpha, beta);
+
+    const double phi = sigma - kPi / 2 - alpha;
+    const double phi_cos = std::cos(phi);
+    const double phi_sin = std::sin(phi);
+    const double beta_cos = std::cos(beta);
+    const double beta_sin = std::sin(beta);
+    const double alpha_cos = std::cos(alpha);
+    const double alpha_sin = std::sin(alpha);
+    for (int j = 0; j <= shape_.LastPoint; ++j) {
+        const auto slot = static_cast<std::size_t>(j);
+        const double x0 = static_cast<double>(shape_.X[slot]) * size;
+        const double y0 = static_cast<double>(shape_.Y[slot]) * size;
+        // Tilt the outline up from hanging straight down by tau.
+        const double x1 = x0;
+        const double y1 = y0 * tau_sin;
+        const double z1 = y0 * tau_cos;
+        // Turn it to face away from the branch.
+        const double x2 = x1 * phi_cos - y1 * phi_sin;
+        const double y2 = x1 * phi_sin + y1 * phi_cos;
+        const double z2 = z1;
+        // Lean it with the branch; z is negated on the way, which is what
+        // makes tau = 0 hang down.
+        const double x3 = x2 * beta_cos - z2 * beta_sin;
+        const double y3 = y2;
+        const double z3 = -x2 * beta_sin - z2 * beta_cos;
+        const double x4 = x3 * alpha_cos - y3 * alpha_sin;
+        const double y4 = x3 * alpha_sin + y3 * alpha_cos;
+        spool_.vertex({base.X + x4, base.Y + y4, base.Z + z3});
+    }
+}
+
+}  // namespace vimble

@@ -1,0 +1,63 @@
+#pragma once
+// Leaves: every leaf is one flat polygon with the outline of the trunk's leaf
+// type, placed along the branches in proportion to each level's leaf profile.
+// Leaves are made branch by branch during the wood vertex pass; their rows go
+// straight to a vertex sink (the spool), never into memory.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "export/mesh_sink.h"
+#include "grow/segment.h"
+#include "tree/leaf_shape.h"
+#include "tree/level_list.h"
+#include "tree/random.h"
+
+namespace vimble {
+
+// The leaf count and the leaf vertex count are 16-bit signed numbers; an
+// export that would go beyond stops with "Integer overflow".
+inline constexpr int32_t kMaxLeafCount = 32767;
+
+// True when the levels' leaf numbers add up to more than 0. A negative leaf
+// number counts as 0, here and when leaves are placed: it cannot take leaves
+// away from other levels.
+bool TreeHasLeaves(const LevelList& levels);
+
+// m + 1, the points of every leaf's outline: entry LeafType of level 1 of
+// `shapes`. A leaf type outside 0..9 or a LastPoint above 6 throws
+// "Range check error".
+int LeafPointCount(const LevelList& levels, const LeafShapes& shapes);
+
+// The leaf side of one export: the outline, the running count and the sink.
+class LeafPlacer {
+  public:
+    // Takes the outline as LeafPointCount does (and throws as it does).
+    LeafPlacer(const SegmentList& segments, const LevelList& levels, const LeafShapes& shapes,
+               Random& rnd, VertexSink& spool);
+
+    // Makes the leaves of the branch that starts at `first_segment`, whose
+    // level is `level`, and adds their number to LeafTotal. The step between
+    // leaves is formed for every branch, so a branch whose level has Length
+    // 0, or LeafProfile 0 at every cell its segments use, throws
+    // "Division by zero" or "Invalid floating point operation" even when the
+    // level asks for no leaves.
+    void PlaceBranchLeaves(std::size_t first_segment, const TLevel& level);
+
+    // The leaves made so far in this export.
+    int32_t LeafTotal() const { return leaf_total_; }
+    // m, the index of the outline's last point.
+    int lastPoint() const { return shape_.LastPoint; }
+
+  private:
+    void placeLeaf(const TSegment& g, const TLevel& level, double size, double tau_cos,
+                   double tau_sin, double alpha, double beta, int32_t dir_sum);
+
+    const SegmentList& segments_;
+    Random& rnd_;
+    VertexSink& spool_;
+    TLeafShape shape_;
+    int32_t leaf_total_ = 0;
+};
+
+}  // namespace vimble

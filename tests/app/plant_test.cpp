@@ -1,0 +1,193 @@
+// `vimble plant`, driven through the built program.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/run_vimble.h"
+#include "tree/leaf_shape.h"
+#include "tree/level.h"
+#include "tree/level_list.h"
+#include "tree/profile.h"
+#include "tree/property_file.h"
+
+namespace vimble {
+namespace {
+
+using testing::readFileText;
+using testing::RunResult;
+using testing::TempFolder;
+using testing::writeFileText;
+
+// Trunk, branches and twigs; the twigs carry leaves, and the trunk's leaf
+// type is a four-point user leaf, which must travel through the file.
+LevelList leafyTree() {
+    const GeneratorSettings settings;
+    LevelList levels;
+    for (int i = 0; i < 3; ++i)
+        levels.AddLevel(settings.Deviation);
+    levels[0].ChildMin = levels[0].ChildMax = 5;
+    levels[1].ChildMin = levels[1].ChildMax = 4;
+    levels[2].LeafNumber = 8;
+    TLeafShape leaf;
+    leaf.LastPoint = 3;
+    leaf.X = {0, 0.3L, 0, -0.3L};
+    leaf.Y = {0, 0.4L, 1, 0.4L};
+    writeUserLeafBlock(levels[0], leaf);
+    levels[0].LeafType = kUserLeaf;
+    return levels;
+}
+
+// Runs with TMPDIR pointed at a folder of its own, so that a spool left
+// behind would show.
+class PlantTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tmpdir_ = (folder_.work().parent_path() / "tmp").string();
+        std::filesystem::create_directory(tmpdir_);
+        if (const char* old = std::getenv("TMPDIR"))
+            old_tmpdir_ = old;
+        ::setenv("TMPDIR", tmpdir_.c_str(), 1);
+        SaveProperties((folder_ / "tree.dat").string(), leafyTree());
+    }
+    void TearDown() override {
+        EXPECT_TRUE(std::filesystem::is_empty(tmpdir_)) << "a scratch file was left behind";
+        if (old_tmpdir_)
+            ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+    RunResult plant(const std::vector<std::string>& args) {
+        std::vector<std::string> all{"plant"};
+        all.insert(all.end(), args.begin(), args.end());
+        return folder_.run(all);
+    }
+
+    TempFolder folder_;
+    std::string tmpdir_;
+    std::optional<std::string> old_tmpdir_;
+};
+
+TEST_F(PlantTest, SameSeedPlantsTheSameModel) {
+    const RunResult a = plant({"tree.dat", "a.cob", "--seed", "42"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.err, "");
+    const RunResult b = plant({"--seed", "42", "tree.dat", "B.CoB"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    const RunResult c = plant({"tree.dat", "c.cob", "--seed", "43"});
+    ASSERT_EQ(c.status, 0) << c.err;
+
+    const std::string model = readFileText(folder_ / "a.cob");
+    EXPECT_EQ(readFileText(folder_ / "B.CoB"), model);
+    EXPECT_NE(readFileText(folder_ / "c.cob"), model);
+    EXPECT_EQ(folder_.files(), (std::vector<std::string>{"B.CoB", "a.cob", "c.cob", "tree.dat"}));
+
+    EXPECT_EQ(model.rfind("Caligari V00.01ALH             \nGrou V0.01", 0), 0u);
+    EXPECT_NE(model.find("\nName Leaf\n"), std::string::npos);
+    EXPECT_NE(model.find("\nFace verts 4 flags 0 mat 0\n<0,0> <1,1> <2,2> <3,3> \n"),
+              std::string::npos);
+    EXPECT_TRUE(model.ends_with("\nEND  V1.00 Id 0 Parent 0 Size        0"));
+}
+
+TEST_F(PlantTest, UnseededPlantsDiffer) {
+    ASSERT_EQ(plant({"tree.dat", "a.cob"}).status, 0);
+    ASSERT_EQ(plant({"tree.dat", "b.cob"}).status, 0);
+    EXPECT_NE(readFileText(folder_ / "a.cob"), readFileText(folder_ / "b.cob"));
+}
+
+TEST_F(PlantTest, UnusableUserLeafWarnsAndPlants) {
+    LevelList levels = leafyTree();
+    levels[0].LengthProfile.values[4] = 7;  // eight points: more than a leaf holds
+    SaveProperties((folder_ / "odd.dat").string(), levels);
+    const RunResult r = plant({"odd.dat", "odd.cob", "--seed", "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errLines(),
+              std::vector<std::string>{std::string("vimble: warning: ") + kInvalidUserLeaf});
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "odd.cob"));
+}
+
+TEST_F(PlantTest, FailuresChangeNothingOnDisk) {
+    LevelList no_leaf_room = leafyTree();
+    ConstProfile(no_leaf_room[2].LeafProfile, 0);  // leaves asked for, nowhere to put them
+    SaveProperties((folder_ / "bare.dat").string(), no_leaf_room);
+    LevelList no_cuts = leafyTree();
+    no_cuts[1].LengthCuts = -1;  // growth divides by LengthCuts + 1
+    SaveProperties((folder_ / "cuts.dat").string(), no_cuts);
+    writeFileText(folder_ / "empty.dat", "");
+    writeFileText(folder_ / "old.cob", "the user's old model");
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string error;  // a pattern for the first line of stderr
+    } cases[] = {
+        {{"bare.dat", "old.cob"}, 1, "vimble: Division by zero"},
+        {{"cuts.dat", "old.cob"}, 1, "vimble: Division by zero"},
+        {{"empty.dat", "old.cob"}, 1, "vimble: No properties set\\."},
+        {{"missing.dat", "old.cob"}, 1, "vimble: Cannot open 'missing\\.dat': .*"},
+        {{"tree.dat", "old.obj"}, 1, "vimble: cannot plant 'old\\.obj': only COB .*"},
+        {{"tree.dat", "old.cob.txt"}, 1, "vimble: cannot plant .*"},
+        {{"tree.dat", "no/folder/old.cob"}, 1, "vimble: Cannot write .*"},
+        {{"tree.dat", "old.cob", "--seed", "-1"}, 2, "vimble: '-1' is not a valid seed .*"},
+        {{"tree.dat", "old.cob", "--seed", "18446744073709551616"},
+         2,
+         "vimble: .* not a valid seed .*"},
+        {{"tree.dat", "old.cob", "--seed"}, 2, "vimble: --seed needs a number"},
+        {{"tree.dat", "old.cob", "--seed", "1", "--seed", "2"}, 2, "vimble: --seed is given twice"},
+        {{"tree.dat"}, 2, "vimble: usage: vimble plant TREE\\.dat OUT\\.cob \\[--seed N\\]"},
+    };
+    const auto before = folder_.files();
+    for (const auto& c : cases) {
+        const RunResult r = plant(c.args);
+        const std::string what = c.args[0] + " " + c.args.back();
+        EXPECT_EQ(r.status, c.status) << what;
+        const auto lines = r.errLines();
+        ASSERT_FALSE(lines.empty()) << what;
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.error))) << what << ": " << lines[0];
+        // A failure is one line; a usage error ends with the usage line.
+        if (c.status == 1)
+            EXPECT_EQ(lines.size(), 1u) << what;
+        else
+            EXPECT_EQ(lines.back(), "vimble: usage: vimble plant TREE.dat OUT.cob [--seed N]");
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(folder_.files(), before) << what;
+        EXPECT_EQ(readFileText(folder_ / "old.cob"), "the user's old model") << what;
+    }
+}
+
+// Another reader of the format must see the group with its two objects.
+TEST_F(PlantTest, AssimpReadsTheTreeGroup) {
+    if (!std::filesystem::exists("/usr/bin/assimp"))
+        GTEST_SKIP() << "assimp is not installed";
+    ASSERT_EQ(plant({"tree.dat", "tree.cob", "--seed", "7"}).status, 0);
+    const std::string model = readFileText(folder_ / "tree.cob");
+    const std::string out_path = (folder_.work().parent_path() / "assimp.txt").string();
+    const std::string command = "/usr/bin/assimp info '" + (folder_ / "tree.cob").string() +
+                                "' -v > '" + out_path + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string info = readFileText(out_path);
+
+    // "Tree" holds "Wood" (mesh 0) and "Leaf" (mesh 1), in that order.
+    EXPECT_NE(info.find("Meshes:             2"), std::string::npos) << info;
+    const std::size_t tree = info.find("Tree\n");
+    const std::size_t wood = info.find("Wood (mesh 0)");
+    const std::size_t leaf = info.find("Leaf (mesh 1)");
+    ASSERT_NE(tree, std::string::npos) << info;
+    EXPECT_TRUE(tree < wood && wood < leaf && leaf != std::string::npos) << info;
+    // The leaf mesh has every leaf vertex of the file (the reader may split
+    // the four-point leaves into triangles, so faces are not compared).
+    const std::size_t leaf_object = model.find("\nName Leaf\n");
+    ASSERT_NE(leaf_object, std::string::npos);
+    const std::string label = "World Vertices ";
+    const std::size_t count_at = model.find(label, leaf_object) + label.size();
+    const std::string count = model.substr(count_at, model.find('\n', count_at) - count_at);
+    EXPECT_NE(info.find("1 (): [" + count + " / 0 / "), std::string::npos) << info;
+}
+
+}  // namespace
+}  // namespace vimble

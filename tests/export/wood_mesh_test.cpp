@@ -1,0 +1,208 @@
+// The wood: counts, rings, texture coordinates and faces of hand-made trees.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "export/branch_walk.h"
+#include "export/export_fixtures.h"
+#include "export/wood_counts.h"
+#include "export/wood_faces.h"
+#include "export/wood_tex_vertices.h"
+#include "export/wood_vertices.h"
+#include "grow/geometry.h"
+
+namespace vimble {
+namespace {
+
+using test::Face;
+using test::levelsOf;
+using test::plainLevel;
+using test::Recorder;
+using test::segment;
+using test::withStub;
+
+struct Wood {
+    Recorder rec;
+    int32_t vertex_count = 0;
+    int32_t face_count = 0;
+};
+
+Wood meshOf(const SegmentList& segments, const LevelList& levels, uint64_t seed = 1) {
+    Wood w;
+    Random rnd(seed);
+    w.vertex_count = CountWoodVertices(segments, levels);
+    w.face_count = CountWoodFaces(segments, levels);
+    WriteWoodVertices(segments, levels, rnd, w.rec, {});
+    WriteWoodTexVertices(segments, levels, w.rec);
+    WriteWoodFaces(segments, levels, w.rec);
+    return w;
+}
+
+Face cap(std::vector<int32_t> corners) {
+    return {std::move(corners), false};
+}
+Face side(int32_t a, int32_t b, int32_t c, int32_t d) {
+    return {{a, b, c, d}, true};
+}
+
+TEST(WoodMesh, OneUprightSegmentIsARingWithTwoCaps) {
+    const SegmentList segments = withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2)});
+    const Wood w = meshOf(segments, levelsOf({plainLevel(4)}));
+
+    EXPECT_EQ(w.vertex_count, 4);
+    EXPECT_EQ(w.face_count, 2);
+    const TPoint3D expected[] = {{0.1, 0, 1}, {0, 0.1, 1}, {-0.1, 0, 1}, {0, -0.1, 1}};
+    ASSERT_EQ(w.rec.vertices.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(w.rec.vertices[i].X, expected[i].X, 1e-15);
+        EXPECT_NEAR(w.rec.vertices[i].Y, expected[i].Y, 1e-15);
+        EXPECT_NEAR(w.rec.vertices[i].Z, expected[i].Z, 1e-15);
+    }
+    const std::vector<std::pair<double, double>> tex{{0, 0}, {0.25, 0}, {0.5, 0}, {0.75, 0}};
+    EXPECT_EQ(w.rec.tex, tex);
+    EXPECT_EQ(w.rec.faces, (std::vector<Face>{cap({3, 2, 1, 0}), cap({0, 1, 2, 3})}));
+}
+
+TEST(WoodMesh, TwoSegmentsGetSidesBetweenTheirRings) {
+    const SegmentList segments = withStub(
+        {segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2), segment({0, 0, 1}, {0, 0, 2}, 0.1, 0, 2)});
+    const Wood w = meshOf(segments, levelsOf({plainLevel(3)}));
+
+    EXPECT_EQ(w.vertex_count, 6);
+    EXPECT_EQ(w.face_count, 5);
+    EXPECT_EQ(w.rec.vertices.size(), 6u);
+    EXPECT_EQ(w.rec.faces, (std::vector<Face>{cap({2, 1, 0}), side(0, 1, 4, 3), side(1, 2, 5, 4),
+                                              side(2, 0, 3, 5), cap({3, 4, 5})}));
+}
+
+TEST(WoodMesh, SecondBranchStartsItsOwnTube) {
+    // Branch 2 on level 1 (3 sides, two segments), branch 3 on level 2 (4 sides).
+    const SegmentList segments = withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2),
+                                           segment({0, 0, 1}, {0, 0, 2}, 0.1, 0, 2),
+                                           segment({0, 0, 1}, {1, 0, 1}, 0.05, 1, 3)});
+    const Wood w = meshOf(segments, levelsOf({plainLevel(3), plainLevel(4)}));
+
+    EXPECT_EQ(w.vertex_count, 10);
+    EXPECT_EQ(w.face_count, 7);
+    ASSERT_EQ(w.rec.faces.size(), 7u);
+    EXPECT_EQ(w.rec.faces[5], cap({9, 8, 7, 6}));
+    EXPECT_EQ(w.rec.faces[6], cap({6, 7, 8, 9}));
+    ASSERT_EQ(w.rec.tex.size(), 10u);
+    EXPECT_EQ(w.rec.tex[6], std::make_pair(0.0, 0.0));
+    EXPECT_EQ(w.rec.tex[9], std::make_pair(0.75, 0.0));
+}
+
+TEST(WoodMesh, NoSidesLeavesEmptyCaps) {
+    // A negative side count is taken as none, like 0, so the counts still
+    // match what is written.
+    for (int8_t sides : {int8_t{0}, int8_t{-3}}) {
+        const SegmentList segments = withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2),
+                                               segment({0, 0, 1}, {0, 0, 2}, 0.1, 0, 2),
+                                               segment({0, 0, 2}, {0, 0, 3}, 0.1, 0, 2)});
+        const Wood w = meshOf(segments, levelsOf({plainLevel(sides)}));
+        EXPECT_EQ(w.vertex_count, 0) << int{sides};
+        EXPECT_EQ(w.face_count, 2) << int{sides};
+        EXPECT_TRUE(w.rec.vertices.empty());
+        EXPECT_TRUE(w.rec.tex.empty());
+        EXPECT_EQ(w.rec.faces, (std::vector<Face>{cap({}), cap({})}));
+    }
+}
+
+TEST(WoodMesh, MissingLevelsAreServedByTheLastLevel) {
+    const SegmentList segments = withStub(
+        {segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2), segment({0, 0, 1}, {1, 0, 1}, 0.1, 5, 3)});
+    const Wood w = meshOf(segments, levelsOf({plainLevel(3), plainLevel(5)}));
+    EXPECT_EQ(w.vertex_count, 8);
+    EXPECT_EQ(w.rec.vertices.size(), 8u);
+}
+
+TEST(WoodMesh, RingsLieAroundTheEndPointAcrossTheSegment) {
+    const TPoint3D from{0.3, -0.2, 1};
+    const TPoint3D to{1.3, 0.6, 1.5};
+    const SegmentList segments = withStub({segment(from, to, 0.07, 0, 2)});
+    const TPoint3D d{to.X - from.X, to.Y - from.Y, to.Z - from.Z};
+    for (double noise : {0.0, 3.0}) {
+        TLevel lv = plainLevel(7);
+        lv.DiameterNoise = noise;
+        const Wood w = meshOf(segments, levelsOf({lv}));
+        ASSERT_EQ(w.rec.vertices.size(), 7u);
+        for (const TPoint3D& p : w.rec.vertices) {
+            const TPoint3D r{p.X - to.X, p.Y - to.Y, p.Z - to.Z};
+            // Noise moves a corner by at most DiameterNoise / 100.
+            EXPECT_NEAR(Distance(p, to), 0.07, noise == 0 ? 1e-15 : noise / 100);
+            EXPECT_NEAR(r.X * d.X + r.Y * d.Y + r.Z * d.Z, 0, 1e-14);
+        }
+    }
+}
+
+TEST(WoodMesh, RingsAreThoseOfRingPoint) {
+    // Leaning, upright, downward, level, along -Y, and of no length at all.
+    const TPoint3D ends[] = {{1.3, 0.6, 1.5}, {0, 0, 2},  {0, 0, -2},      {1, 0, 1},
+                             {0, -1, 1},      {-1, 0, 1}, {-0.5, -2, 0.2}, {0, 0, 1}};
+    const TPoint3D start{0, 0, 1};
+    for (const TPoint3D& end : ends) {
+        const SegmentList segments = withStub({segment(start, end, 0.3, 0, 2)});
+        const Wood w = meshOf(segments, levelsOf({plainLevel(5)}));
+        const Angles dir = SegmentAngles(start, end);
+        ASSERT_EQ(w.rec.vertices.size(), 5u);
+        for (int i = 0; i < 5; ++i) {
+            const TPoint3D q =
+                RingPoint(end, 2 * std::numbers::pi * i / 5, 0.3, dir.phi, dir.theta);
+            const TPoint3D& p = w.rec.vertices[static_cast<std::size_t>(i)];
+            EXPECT_NEAR(p.X, q.X, 1e-15) << end.X << " " << end.Y << " " << end.Z << " " << i;
+            EXPECT_NEAR(p.Y, q.Y, 1e-15) << end.X << " " << end.Y << " " << end.Z << " " << i;
+            EXPECT_NEAR(p.Z, q.Z, 1e-15) << end.X << " " << end.Y << " " << end.Z << " " << i;
+        }
+    }
+}
+
+TEST(WoodMesh, EveryCornerDrawsOneNumber) {
+    const SegmentList segments = withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2),
+                                           segment({0, 0, 1}, {0, 0, 2}, 0.1, 0, 2),
+                                           segment({0, 0, 1}, {1, 0, 1}, 0.05, 1, 3)});
+    const LevelList levels = levelsOf({plainLevel(3), plainLevel(4)});
+    Random rnd(7);
+    Recorder rec;
+    std::vector<std::size_t> starts;
+    WriteWoodVertices(segments, levels, rnd, rec,
+                      [&](std::size_t first, const TLevel&) { starts.push_back(first); });
+    EXPECT_EQ(starts, (std::vector<std::size_t>{1, 3}));
+    Random expected(7);
+    for (int i = 0; i < 10; ++i)
+        expected.next();
+    EXPECT_EQ(rnd.next(), expected.next());
+}
+
+TEST(WoodMesh, TextureRunsAlongTheWholeBranch) {
+    // Lengths 1, 2 and 1: V is the length behind each ring over the whole 4.
+    const SegmentList segments = withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2),
+                                           segment({0, 0, 1}, {0, 0, 3}, 0.1, 0, 2),
+                                           segment({0, 0, 3}, {0, 0, 4}, 0.1, 0, 2)});
+    const Wood w = meshOf(segments, levelsOf({plainLevel(2)}));
+    const std::vector<std::pair<double, double>> tex{{0, 0},     {0.5, 0},  {0, 0.5},
+                                                     {0.5, 0.5}, {0, 0.75}, {0.5, 0.75}};
+    EXPECT_EQ(w.rec.tex, tex);
+    EXPECT_EQ(BranchLength(segments, 1), 4);
+}
+
+TEST(WoodMesh, BranchOfZeroLengthKeepsTextureAtZero) {
+    const SegmentList segments = withStub(
+        {segment({0, 0, 1}, {0, 0, 1}, 0.1, 0, 2), segment({0, 0, 1}, {0, 0, 1}, 0.1, 0, 2)});
+    EXPECT_EQ(BranchLength(segments, 1), 1e-6);
+    const Wood w = meshOf(segments, levelsOf({plainLevel(3)}));
+    for (const auto& [u, v] : w.rec.tex)
+        EXPECT_EQ(v, 0);
+}
+
+TEST(WoodMesh, OnlyTheRootStubGivesNothing) {
+    const Wood w = meshOf(withStub({}), levelsOf({plainLevel(6)}));
+    EXPECT_EQ(w.vertex_count, 0);
+    EXPECT_EQ(w.face_count, 0);
+    EXPECT_TRUE(w.rec.vertices.empty());
+    EXPECT_TRUE(w.rec.faces.empty());
+}
+
+}  // namespace
+}  // namespace vimble
