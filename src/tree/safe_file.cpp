@@ -73,9 +73,12 @@ void SafeFileWriter::fail(const char* what) {
 }
 
 void SafeFileWriter::flushBuffer() {
+    writeAll(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void SafeFileWriter::writeAll(const char* p, std::size_t left) {
     assert(fd_ >= 0);
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
     while (left > 0) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
@@ -86,7 +89,6 @@ void SafeFileWriter::flushBuffer() {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    buffer_.clear();
 }
 
 void SafeFileWriter::write(const void* data, std::size_t size) {
@@ -94,8 +96,7 @@ void SafeFileWriter::write(const void* data, std::size_t size) {
     if (buffer_.size() + size > kBufferLimit) {
         flushBuffer();
         if (size > kBufferLimit) {
-            buffer_.assign(static_cast<const char*>(data), size);
-            flushBuffer();
+            writeAll(static_cast<const char*>(data), size);
             return;
         }
     }
@@ -138,12 +139,14 @@ TempFile::TempFile(const char* prefix) {
         ::unlink(path_.c_str());
         throw Error("Cannot open temporary file '" + path_ + "': " + systemErrorText(err));
     }
+    // The name goes at once: the open stream is all we need, and a process
+    // that is killed mid-way leaves nothing behind.
+    ::unlink(path_.c_str());
 }
 
 TempFile::~TempFile() {
     if (file_)
         std::fclose(file_);
-    ::unlink(path_.c_str());
 }
 
 void TempFile::close() {

@@ -33,6 +33,7 @@ class SafeFileWriter {
   private:
     [[noreturn]] void fail(const char* what);
     void flushBuffer();
+    void writeAll(const char* data, std::size_t size);
 
     std::string target_;
     std::string temp_;
@@ -41,7 +42,8 @@ class SafeFileWriter {
 };
 
 // A scratch file of the system's temporary folder (TMPDIR, else /tmp), made
-// with a fresh unique name and removed when the object dies.
+// with a fresh unique name that is removed at once: the file lives only as
+// long as its open stream, so nothing is left behind, even by a crash.
 class TempFile {
   public:
     explicit TempFile(const char* prefix);
@@ -49,6 +51,7 @@ class TempFile {
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
+    // The name it was made under (for messages; it no longer exists).
     const std::string& path() const { return path_; }
     // The stream opened for writing and reading ("w+b"); throws on failure.
     std::FILE* stream() const { return file_; }
