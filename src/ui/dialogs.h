@@ -1,0 +1,56 @@
+#pragma once
+// The modal boxes the main window asks the user with: message boxes, the
+// input box and the file dialogs. The window talks to them only through this
+// interface, so tests can script the answers and read the messages without a
+// modal loop; QtDialogs is the real implementation.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace vimble::ui {
+
+// One entry of a file dialog's filter list, such as {"Tree properties *.dat", "*.dat"}.
+struct FileFilter {
+    QString label;
+    QString pattern;
+};
+
+// What a file dialog looks like and how it behaves. The window keeps one per
+// dialog and puts the last chosen name back into `file_name`, so each dialog
+// starts where the user left it.
+struct FileDialogSettings {
+    QString title;
+    std::vector<FileFilter> filters;
+    QString default_extension;  // without the dot; added to a name typed without one
+    QString file_name;          // the name the dialog starts with
+    // Open dialogs: the file must exist. Save dialogs: ask before replacing.
+    // Both: the folder must exist.
+};
+
+// The file the user chose and the 1-based number of the filter entry that was
+// selected when the dialog closed.
+struct FileAnswer {
+    QString file_name;
+    int filter_index = 1;
+};
+
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+
+    // A warning with one OK button, for the mistakes the program checks itself.
+    virtual void warning(const QString& text) = 0;
+    // The report of a failed command (a conversion, range or file error).
+    virtual void error(const QString& text) = 0;
+    // A one-line text box. Cancel gives back `default_text`, so the command
+    // goes on with the unchanged value.
+    virtual QString inputBox(const QString& caption, const QString& prompt,
+                             const QString& default_text) = 0;
+    // Nothing when the user cancels.
+    virtual std::optional<FileAnswer> openFile(const FileDialogSettings& dialog) = 0;
+    virtual std::optional<FileAnswer> saveFile(const FileDialogSettings& dialog) = 0;
+};
+
+}  // namespace vimble::ui

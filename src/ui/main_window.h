@@ -1,0 +1,168 @@
+#pragma once
+// The main window TMain: the view of the grown tree at the left, the File and
+// Properties pages at the right, the border bar at the bottom. Its handlers
+// carry the names of the window design (BitBtn10Click is Grow, and so on) and
+// call into the model; the boxes they open go through Dialogs, help through
+// HelpSystem.
+
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "ui/dialogs.h"
+#include "ui/model.h"
+#include "view/view_state.h"
+
+class QAction;
+class QHeaderView;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+namespace vimble::ui {
+
+class HelpSystem;
+class PictureLabel;
+class TabbedNotebook;
+class ViewArea;
+
+inline constexpr const char* kMainCaption = "Vimble ..";
+inline constexpr const char* kNoName = "(noname)";
+inline constexpr const char* kTryWithAdd = "Try with Add button.";
+inline constexpr const char* kNoTreeGrown =
+    "No tree grown. Try with grow button on properties page.";
+inline constexpr const char* kInvalidNumber =
+    "Invalid number was entered. Old value will be preserved.";
+
+class TMain : public QWidget {
+    Q_OBJECT
+  public:
+    // Reads the settings file at `settings_path` now and writes it back when
+    // the window is destroyed. `model`, `dialogs` and `help` must outlive it.
+    TMain(Model& model, Dialogs& dialogs, HelpSystem& help, std::string settings_path,
+          QWidget* parent = nullptr);
+    ~TMain() override;
+
+    const ViewState& viewState() const { return view_; }
+    const Model& model() const { return model_; }
+
+    // Layout.
+    void FormResize();
+    void Header1Sizing(int section, int new_width);
+
+    // The Properties page: Add, Delete, level selection, Grow.
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void ListBox1Click();
+    void BitBtn10Click();
+
+    // The File page: New, Get..., Save, Save as..., Plant..., Close, the picture.
+    void BitBtn7Click();
+    void BitBtn1Click();
+    void BitBtn9Click();
+    void tbun();
+    void SaveAs();
+    void PlantCommand();
+    void BitBtn4Click();
+    void Image1Click();
+
+    // The view commands. The menu has already reversed the check mark of
+    // "Draw width" and "Auto" when their handlers run.
+    void ScrollBar1Change(int position);
+    void ScrollBar2Change(int position);
+    void Userview1Click(const QAction* item);
+    void set1Click();
+    void Zoom1Click();
+    void Width1Click();
+    void Redraw1Click();
+    void Autoredraw1Click();
+
+    // F1: the topic of the focused control or of its nearest parent with one.
+    void showHelpForFocus();
+
+    // The controls, named as designed.
+    QHeaderView* Header1 = nullptr;
+    TabbedNotebook* TabbedNotebook1 = nullptr;
+    QScrollBar* ScrollBar1 = nullptr;
+    QScrollBar* ScrollBar2 = nullptr;
+    ViewArea* ViewArea1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Userview1 = nullptr;
+    QAction* Perspective1 = nullptr;
+    QAction* Side1 = nullptr;
+    QAction* Top1 = nullptr;
+    QAction* Zoom1 = nullptr;
+    QAction* Width1 = nullptr;
+    QAction* Redraw1 = nullptr;
+    QAction* set1 = nullptr;
+    QAction* Autoredraw1 = nullptr;
+    QAction* N2 = nullptr;  // one of the blank items
+    // File page.
+    QPushButton* BitBtn7 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn9 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    PictureLabel* Image1 = nullptr;
+    // Properties page.
+    QLabel* Label1 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QPushButton* BitBtn6 = nullptr;
+    QPushButton* BitBtn10 = nullptr;
+
+    // The dialogs' settings; each keeps the name last chosen in it.
+    FileDialogSettings fopen;
+    FileDialogSettings fsave;
+    FileDialogSettings saver1;
+
+    static constexpr int kFilePage = 0;
+    static constexpr int kPropertiesPage = 1;
+
+  signals:
+    // The window is closing (Close or the close box): the program ends.
+    void closing();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildForm();
+    void buildViewArea();
+    void buildScrollBars();
+    void buildHeader();
+    void buildNotebook();
+    QWidget* buildFilePage();
+    QWidget* buildPropertiesPage();
+    void buildPopupMenu();
+    void buildFileDialogs();
+    void installHelpKey();
+    void alignControls();
+
+    void FormCreate();
+    void FormDestroy();
+    void ReadSettings();
+    void WriteSettings();
+
+    int selectedLevelItem() const;
+    void selectLevelItem(int index);
+    void clearLevels();
+    void refillLevelList();
+    void showPopupMenu(QWidget* over, const QPoint& pos);
+
+    Model& model_;
+    Dialogs& dialogs_;
+    HelpSystem& help_;
+    std::string settings_path_;
+    ViewState view_;
+    int notebook_width_;
+};
+
+}  // namespace vimble::ui

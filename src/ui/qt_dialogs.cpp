@@ -1,0 +1,71 @@
+#include "ui/qt_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace vimble::ui {
+
+QString qtFilterText(const FileFilter& filter) {
+    return filter.label + QStringLiteral(" (") + filter.pattern + QStringLiteral(")");
+}
+
+void QtDialogs::warning(const QString& text) {
+    QMessageBox::warning(owner_, QApplication::applicationName(), text, QMessageBox::Ok);
+}
+
+void QtDialogs::error(const QString& text) {
+    QMessageBox::critical(owner_, QApplication::applicationName(), text, QMessageBox::Ok);
+}
+
+QString QtDialogs::inputBox(const QString& caption, const QString& prompt,
+                            const QString& default_text) {
+    QInputDialog box(owner_);
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setTextValue(default_text);
+    if (box.exec() != QDialog::Accepted)
+        return default_text;
+    return box.textValue();
+}
+
+std::optional<FileAnswer> QtDialogs::openFile(const FileDialogSettings& dialog) {
+    return runFileDialog(dialog, false);
+}
+
+std::optional<FileAnswer> QtDialogs::saveFile(const FileDialogSettings& dialog) {
+    return runFileDialog(dialog, true);
+}
+
+std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dialog, bool save) {
+    QFileDialog box(owner_, dialog.title);
+    QStringList filters;
+    for (const FileFilter& f : dialog.filters)
+        filters << qtFilterText(f);
+    box.setNameFilters(filters);
+    box.setDefaultSuffix(dialog.default_extension);
+    // Both kinds insist on an existing folder; an open dialog also on an
+    // existing file, and a save dialog asks before replacing one (Qt's
+    // default unless DontConfirmOverwrite is set).
+    if (save) {
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setFileMode(QFileDialog::AnyFile);
+    } else {
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+        box.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!dialog.file_name.isEmpty())
+        box.selectFile(dialog.file_name);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return std::nullopt;
+    FileAnswer answer;
+    answer.file_name = box.selectedFiles().constFirst();
+    answer.filter_index = static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1;
+    if (answer.filter_index < 1)
+        answer.filter_index = 1;
+    return answer;
+}
+
+}  // namespace vimble::ui

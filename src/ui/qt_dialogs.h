@@ -1,0 +1,35 @@
+#pragma once
+// The message, input and file boxes on Qt Widgets. Each runs modally over the
+// owner window and returns when the user has answered.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/dialogs.h"
+
+namespace vimble::ui {
+
+class QtDialogs : public Dialogs {
+  public:
+    explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+    // The window the boxes are centred on; the main window sets itself here.
+    void setOwner(QWidget* owner) { owner_ = owner; }
+
+    void warning(const QString& text) override;
+    void error(const QString& text) override;
+    QString inputBox(const QString& caption, const QString& prompt,
+                     const QString& default_text) override;
+    std::optional<FileAnswer> openFile(const FileDialogSettings& dialog) override;
+    std::optional<FileAnswer> saveFile(const FileDialogSettings& dialog) override;
+
+  private:
+    std::optional<FileAnswer> runFileDialog(const FileDialogSettings& dialog, bool save);
+
+    // Guarded: a box shown after the window is gone simply has no owner.
+    QPointer<QWidget> owner_;
+};
+
+// "Label *.ext (*.ext)": the filter text Qt's file dialog expects for one entry.
+QString qtFilterText(const FileFilter& filter);
+
+}  // namespace vimble::ui

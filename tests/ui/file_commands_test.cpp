@@ -1,0 +1,287 @@
+// New, Get..., Save, Save as... and Plant... on the File page.
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tree/level.h"
+#include "tree/safe_file.h"
+#include "ui/tabbed_notebook.h"
+#include "window_fixture.h"
+
+namespace vimble::ui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+FileAnswer chosen(const QString& name) {
+    return FileAnswer{name, 1};
+}
+
+std::string label3(TMain& w) {
+    return w.Label3->text().toStdString();
+}
+
+TEST_F(WindowTest, SaveRightAfterStartWithNoLevelsWarnsWithoutADialog) {
+    TMain& w = window();
+    QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts(), Names{"No properties set."});
+    EXPECT_TRUE(dialogs.save_dialogs.empty());
+    EXPECT_EQ(label3(w), "(noname)");
+}
+
+TEST_F(WindowTest, SaveRightAfterStartAsksForANameLikeSaveAs) {
+    TMain& w = window();
+    addLevels(2);
+    const QString file = qpath("oak.dat");
+    dialogs.save_answers.push_back(chosen(file));
+    w.BitBtn9Click();
+    ASSERT_EQ(dialogs.save_dialogs.size(), 1u);
+    const FileDialogSettings& dialog = dialogs.save_dialogs[0];
+    EXPECT_EQ(dialog.title.toStdString(), "Save properties");
+    ASSERT_EQ(dialog.filters.size(), 1u);
+    EXPECT_EQ(dialog.filters[0].label.toStdString(), "Tree properties *.dat");
+    EXPECT_EQ(dialog.filters[0].pattern.toStdString(), "*.dat");
+    EXPECT_EQ(dialog.default_extension.toStdString(), "dat");
+    EXPECT_EQ(fs::file_size(file.toStdString()), 2u * kLevelImageSize);
+    EXPECT_EQ(label3(w), file.toStdString());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WindowTest, CancelledSaveAsChangesNothing) {
+    TMain& w = window();
+    addLevels(1);
+    dialogs.save_answers.push_back(std::nullopt);
+    w.tbun();
+    EXPECT_EQ(label3(w), "(noname)");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WindowTest, GetThenSaveRewritesTheFileWithoutADialog) {
+    TMain& w = window();
+    addLevels(3);
+    const QString file = qpath("elm.dat");
+    dialogs.save_answers.push_back(chosen(file));
+    w.tbun();
+    w.BitBtn7Click();  // New
+    ASSERT_EQ(w.ListBox1->count(), 0);
+
+    dialogs.open_answers.push_back(chosen(file));
+    QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(dialogs.open_dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.open_dialogs[0].title.toStdString(), "Tree properties");
+    EXPECT_EQ(label3(w), file.toStdString());
+    EXPECT_EQ(w.TabbedNotebook1->pageIndex(), TMain::kPropertiesPage);
+    EXPECT_EQ(w.ListBox1->count(), 3);
+    EXPECT_EQ(w.ListBox1->item(2)->text().toStdString(), "Branch3");
+    EXPECT_FALSE(model.levels.currentIndex().has_value());
+
+    // One more level, then Save: the same file, no dialog.
+    w.BitBtn5Click();
+    const std::size_t save_dialogs = dialogs.save_dialogs.size();
+    w.BitBtn9Click();
+    EXPECT_EQ(dialogs.save_dialogs.size(), save_dialogs);
+    EXPECT_EQ(fs::file_size(file.toStdString()), 4u * kLevelImageSize);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WindowTest, GetDiscardsTheGrownTree) {
+    TMain& w = window();
+    addLevels(1);
+    const QString file = qpath("ash.dat");
+    dialogs.save_answers.push_back(chosen(file));
+    w.tbun();
+    w.BitBtn10Click();
+    ASSERT_FALSE(model.segments.empty());
+    dialogs.open_answers.push_back(chosen(file));
+    w.BitBtn1Click();
+    EXPECT_TRUE(model.segments.empty());
+}
+
+TEST_F(WindowTest, FailedGetKeepsTheLabelAndShowsTheLevelsReadSoFar) {
+    TMain& w = window();
+    addLevels(2);
+    const QString good = qpath("good.dat");
+    dialogs.save_answers.push_back(chosen(good));
+    w.tbun();
+    w.TabbedNotebook1->setPageIndex(TMain::kFilePage);
+
+    // One complete record and a torn one.
+    const std::string bytes = readWholeFile(good.toStdString());
+    const QString torn = qpath("torn.dat");
+    writeFile(torn.toStdString(), bytes.substr(0, kLevelImageSize + 100));
+    dialogs.open_answers.push_back(chosen(torn));
+    w.BitBtn1Click();
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].kind, Message::kError);
+    EXPECT_EQ(label3(w), good.toStdString());
+    EXPECT_EQ(w.TabbedNotebook1->pageIndex(), TMain::kFilePage);
+    EXPECT_EQ(model.levels.CountLevels(), 1);
+    EXPECT_EQ(w.ListBox1->count(), 1);
+}
+
+TEST_F(WindowTest, GetOfAMissingFileReportsAndKeepsTheLabel) {
+    TMain& w = window();
+    dialogs.open_answers.push_back(chosen(qpath("missing.dat")));
+    w.BitBtn1Click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(label3(w), "(noname)");
+    EXPECT_EQ(w.ListBox1->count(), 0);
+}
+
+TEST_F(WindowTest, CancelledGetChangesNothing) {
+    TMain& w = window();
+    addLevels(2);
+    w.ListBox1->setCurrentRow(1);
+    dialogs.open_answers.push_back(std::nullopt);
+    w.BitBtn1Click();
+    EXPECT_EQ(model.levels.CountLevels(), 2);
+    EXPECT_EQ(model.levels.currentIndex(), 1);
+    EXPECT_EQ(label3(w), "(noname)");
+}
+
+TEST_F(WindowTest, NewClearsEverythingAndTheNextSaveAsksAgain) {
+    TMain& w = window();
+    addLevels(2);
+    const QString file = qpath("fir.dat");
+    dialogs.save_answers.push_back(chosen(file));
+    w.tbun();
+    w.BitBtn10Click();
+    w.TabbedNotebook1->setPageIndex(TMain::kFilePage);
+
+    QTest::mouseClick(w.BitBtn7, Qt::LeftButton);
+    EXPECT_EQ(label3(w), "(noname)");
+    EXPECT_TRUE(model.levels.empty());
+    EXPECT_TRUE(model.segments.empty());
+    EXPECT_EQ(w.ListBox1->count(), 0);
+    EXPECT_EQ(w.TabbedNotebook1->pageIndex(), TMain::kPropertiesPage);
+
+    w.BitBtn5Click();
+    dialogs.save_answers.push_back(std::nullopt);
+    w.BitBtn9Click();
+    EXPECT_EQ(dialogs.save_dialogs.size(), 2u);
+}
+
+TEST_F(WindowTest, SaveOfAnEmptiedListWarnsAndLeavesTheFile) {
+    TMain& w = window();
+    addLevels(1);
+    const QString file = qpath("yew.dat");
+    dialogs.save_answers.push_back(chosen(file));
+    w.tbun();
+    w.ListBox1->setCurrentRow(0);
+    w.BitBtn6Click();  // the only level: the list is empty, the label stays
+    ASSERT_EQ(label3(w), file.toStdString());
+    w.BitBtn9Click();
+    EXPECT_EQ(dialogs.texts(), Names{"No properties set."});
+    EXPECT_EQ(fs::file_size(file.toStdString()), kLevelImageSize);
+}
+
+TEST_F(WindowTest, AFailedSaveReportsAndKeepsTheLabel) {
+    TMain& w = window();
+    addLevels(1);
+    dialogs.save_answers.push_back(chosen(qpath("no-such-folder/x.dat")));
+    w.tbun();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].kind, Message::kError);
+    EXPECT_EQ(label3(w), "(noname)");
+}
+
+// ------------------------------------------------------------------ Plant...
+
+TEST_F(WindowTest, PlantWithNoTreeWarnsWithoutADialog) {
+    TMain& w = window();
+    addLevels(1);
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts(), Names{"No tree grown. Try with grow button on properties page."});
+    EXPECT_TRUE(dialogs.save_dialogs.empty());
+}
+
+struct PlantCase {
+    const char* name;
+    const char* chosen;   // the name the dialog returns, in the temporary folder
+    const char* written;  // the file that must exist afterwards, or nullptr
+};
+
+class PlantTest : public WindowTest, public ::testing::WithParamInterface<PlantCase> {};
+
+TEST_P(PlantTest, TheChosenNameDecidesWhatIsWritten) {
+    const PlantCase& c = GetParam();
+    TMain& w = window();
+    addLevels(2);
+    w.BitBtn10Click();
+    dialogs.save_answers.push_back(chosen(qpath(c.chosen)));
+    w.PlantCommand();
+
+    ASSERT_EQ(dialogs.save_dialogs.size(), 1u);
+    const FileDialogSettings& dialog = dialogs.save_dialogs[0];
+    EXPECT_EQ(dialog.title.toStdString(), "Plant tree to disk");
+    EXPECT_EQ(dialog.file_name.toStdString(), "tree");
+    EXPECT_EQ(dialog.default_extension.toStdString(), "cob");
+    ASSERT_EQ(dialog.filters.size(), 1u);
+    EXPECT_EQ(dialog.filters[0].label.toStdString(), "Caligari Object COB");
+    EXPECT_EQ(dialog.filters[0].pattern.toStdString(), "*.cob");
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(qpath("").toStdString()))
+        if (entry.path().filename() != "Vimble.Ini")
+            files.push_back(entry.path().filename().string());
+    if (c.written == nullptr) {
+        EXPECT_TRUE(files.empty());
+    } else {
+        ASSERT_EQ(files, Names{c.written});
+        EXPECT_EQ(readWholeFile(path(c.written)).rfind("Caligari V00.01ALH", 0), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlantTest,
+                         ::testing::Values(PlantCase{"NoExtensionGetsCob", "tree", "tree.COB"},
+                                           PlantCase{"UpperCase", "MODEL.cob", "MODEL.cob"},
+                                           PlantCase{"MixedCase", "model.Cob", "model.Cob"},
+                                           PlantCase{"CobAnywhere", "a.COB.txt", "a.COB.txt"},
+                                           PlantCase{"OtherExtension", "model.obj", nullptr}),
+                         [](const ::testing::TestParamInfo<PlantCase>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+TEST_F(WindowTest, PlantStartsFromTreeEveryTimeAndCancelWritesNothing) {
+    TMain& w = window();
+    addLevels(1);
+    w.BitBtn10Click();
+    dialogs.save_answers.push_back(chosen(qpath("first")));
+    w.PlantCommand();
+    dialogs.save_answers.push_back(std::nullopt);
+    w.PlantCommand();
+    ASSERT_EQ(dialogs.save_dialogs.size(), 2u);
+    EXPECT_EQ(dialogs.save_dialogs[1].file_name.toStdString(), "tree");
+    EXPECT_TRUE(fs::exists(path("first.COB")));
+}
+
+TEST_F(WindowTest, PlantIntoADottedFolderStillAddsTheExtension) {
+    TMain& w = window();
+    addLevels(1);
+    w.BitBtn10Click();
+    fs::create_directory(path("v1.2"));
+    dialogs.save_answers.push_back(chosen(qpath("v1.2/tree")));
+    w.PlantCommand();
+    EXPECT_TRUE(fs::exists(path("v1.2/tree.COB")));
+}
+
+TEST_F(WindowTest, AFailedPlantIsReported) {
+    TMain& w = window();
+    addLevels(1);
+    w.BitBtn10Click();
+    dialogs.save_answers.push_back(chosen(qpath("no-such-folder/tree.cob")));
+    w.PlantCommand();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].kind, Message::kError);
+}
+
+}  // namespace
+}  // namespace vimble::ui::testing

@@ -1,0 +1,151 @@
+// The level list of the Properties page and the Grow command, through the
+// window's handlers.
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "view/wireframe.h"
+#include "window_fixture.h"
+
+namespace vimble::ui::testing {
+namespace {
+
+std::vector<std::string> items(const QListWidget& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.count(); ++i)
+        out.push_back(list.item(i)->text().toStdString());
+    return out;
+}
+
+// What the user does when clicking an item.
+void pick(QListWidget& list, int row) {
+    list.setCurrentRow(row);
+}
+
+using Names = std::vector<std::string>;
+
+TEST_F(WindowTest, GrowBeforeAddAsksForALevelAndLeavesTheViewAlone) {
+    TMain& w = window();
+    const int draws = w.ViewArea1->drawRequests();
+    QTest::mouseClick(w.BitBtn10, Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts(), Names{"Try with Add button."});
+    EXPECT_TRUE(model.segments.empty());
+    EXPECT_EQ(w.ViewArea1->drawRequests(), draws);
+}
+
+TEST_F(WindowTest, AddNamesLevelsByCountAndSelectsNothing) {
+    TMain& w = window();
+    QTest::mouseClick(w.BitBtn5, Qt::LeftButton);
+    addLevels(2);
+    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch1", "Branch2", "Branch3"}));
+    EXPECT_EQ(model.levels.CountLevels(), 3);
+    EXPECT_FALSE(model.levels.currentIndex().has_value());
+}
+
+TEST_F(WindowTest, PickingAnItemSelectsItsLevel) {
+    TMain& w = window();
+    addLevels(3);
+    pick(*w.ListBox1, 2);
+    EXPECT_EQ(model.levels.currentIndex(), 2);
+    pick(*w.ListBox1, 0);
+    EXPECT_EQ(model.levels.currentIndex(), 0);
+}
+
+TEST_F(WindowTest, DeleteSelectsTheItemAboveAndKeepsTheOtherNames) {
+    TMain& w = window();
+    addLevels(3);
+    pick(*w.ListBox1, 1);
+    w.BitBtn6Click();
+    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch1", "Branch3"}));
+    EXPECT_EQ(w.ListBox1->currentRow(), 0);
+    EXPECT_EQ(model.levels.currentIndex(), 0);
+    EXPECT_EQ(model.levels.CountLevels(), 2);
+    // The next Add is named by the count again.
+    w.BitBtn5Click();
+    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch1", "Branch3", "Branch3"}));
+}
+
+TEST_F(WindowTest, DeletingTheFirstOfThreeSelectsTheNewFirst) {
+    TMain& w = window();
+    addLevels(3);
+    pick(*w.ListBox1, 0);
+    w.BitBtn6Click();
+    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch2", "Branch3"}));
+    EXPECT_TRUE(w.ListBox1->item(0)->isSelected());
+    EXPECT_EQ(model.levels.currentIndex(), 0);
+}
+
+TEST_F(WindowTest, DeleteWithNothingSelectedDoesNothing) {
+    TMain& w = window();
+    addLevels(2);
+    w.BitBtn6Click();
+    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch1", "Branch2"}));
+    EXPECT_EQ(model.levels.CountLevels(), 2);
+}
+
+TEST_F(WindowTest, DeletingTheOnlyLevelEmptiesTheList) {
+    TMain& w = window();
+    addLevels(1);
+    pick(*w.ListBox1, 0);
+    w.BitBtn6Click();
+    EXPECT_EQ(w.ListBox1->count(), 0);
+    EXPECT_TRUE(model.levels.empty());
+    EXPECT_FALSE(model.levels.currentIndex().has_value());
+    // Grow sees the empty list again.
+    w.BitBtn10Click();
+    EXPECT_EQ(dialogs.texts(), Names{"Try with Add button."});
+}
+
+TEST_F(WindowTest, GrowDrawsTheTrunkWhereTheProjectionPutsIt) {
+    TMain& w = window();
+    addLevels(1);
+    const int draws = w.ViewArea1->drawRequests();
+    w.BitBtn10Click();
+    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_GE(model.segments.size(), 2u);
+    EXPECT_EQ(w.ViewArea1->drawRequests(), draws + 1);
+
+    const QImage image = renderView();
+    const ViewSize size = w.ViewArea1->viewSize();
+    ASSERT_EQ(size.W, image.width());
+    // Every trunk segment is a black line from its projected start to its end.
+    for (std::size_t i = 1; i < model.segments.size(); ++i) {
+        const TSegment& s = model.segments[i];
+        const ScreenPoint a = ProjectPoint(s.StartPoint, w.viewState(), size);
+        const ScreenPoint b = ProjectPoint(s.EndPoint, w.viewState(), size);
+        const QPoint middle((a.x + b.x) / 2, (a.y + b.y) / 2);
+        ASSERT_TRUE(image.rect().contains(middle)) << "segment " << i;
+        EXPECT_TRUE(isBlack(image.pixel(middle))) << "segment " << i;
+    }
+    // The rest of the area is white, not left unpainted.
+    EXPECT_TRUE(isWhite(image.pixel(image.width() - 2, 2)));
+}
+
+TEST_F(WindowTest, GrowErrorIsShownAndThePartialTreeDrawn) {
+    TMain& w = window();
+    addLevels(2);
+    // A level cut into 0 pieces cannot grow: its branches fail after the
+    // trunk is complete.
+    model.levels[1].LengthCuts = -1;
+    const int draws = w.ViewArea1->drawRequests();
+    w.BitBtn10Click();
+    EXPECT_EQ(dialogs.texts(), Names{"Division by zero"});
+    EXPECT_EQ(dialogs.messages.at(0).kind, Message::kError);
+    EXPECT_GT(model.segments.size(), 1u);  // the stub and the trunk stay
+    EXPECT_EQ(w.ViewArea1->drawRequests(), draws + 1);
+}
+
+TEST_F(WindowTest, TwoGrowsOfTheSameLevelsDiffer) {
+    TMain& w = window();
+    addLevels(2);
+    w.BitBtn10Click();
+    const TSegment first_tip = model.segments.back();
+    w.BitBtn10Click();
+    EXPECT_FALSE(model.segments.back().EndPoint == first_tip.EndPoint);
+}
+
+}  // namespace
+}  // namespace vimble::ui::testing

@@ -1,0 +1,88 @@
+#pragma once
+// Dialogs and help for window tests: answers are queued in advance, the
+// messages and the dialogs that were opened are recorded. A dialog opened
+// with no answer queued fails the test and is cancelled.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/dialogs.h"
+#include "ui/help_system.h"
+
+namespace vimble::ui::testing {
+
+struct Message {
+    enum Kind { kWarning, kError } kind;
+    std::string text;
+};
+
+class ScriptedDialogs : public Dialogs {
+  public:
+    void warning(const QString& text) override {
+        messages.push_back({Message::kWarning, text.toStdString()});
+    }
+    void error(const QString& text) override {
+        messages.push_back({Message::kError, text.toStdString()});
+    }
+    // Each queued answer is the text typed, or nothing for Cancel.
+    QString inputBox(const QString& caption, const QString& prompt,
+                     const QString& default_text) override {
+        input_boxes.push_back(
+            {caption.toStdString(), prompt.toStdString(), default_text.toStdString()});
+        const auto answer = next(input_answers, "input box");
+        return answer && *answer ? **answer : default_text;
+    }
+    std::optional<FileAnswer> openFile(const FileDialogSettings& dialog) override {
+        open_dialogs.push_back(dialog);
+        return next(open_answers, "open dialog").value_or(std::nullopt);
+    }
+    std::optional<FileAnswer> saveFile(const FileDialogSettings& dialog) override {
+        save_dialogs.push_back(dialog);
+        return next(save_answers, "save dialog").value_or(std::nullopt);
+    }
+
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const Message& m : messages)
+            out.push_back(m.text);
+        return out;
+    }
+
+    struct InputBoxCall {
+        std::string caption, prompt, default_text;
+    };
+
+    std::deque<std::optional<QString>> input_answers;
+    std::deque<std::optional<FileAnswer>> open_answers;
+    std::deque<std::optional<FileAnswer>> save_answers;
+
+    std::vector<Message> messages;
+    std::vector<InputBoxCall> input_boxes;
+    std::vector<FileDialogSettings> open_dialogs;
+    std::vector<FileDialogSettings> save_dialogs;
+
+  private:
+    template <class T>
+    static std::optional<T> next(std::deque<T>& answers, const char* what) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected " << what;
+            return std::nullopt;
+        }
+        T answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class RecordingHelp : public HelpSystem {
+  public:
+    void showContext(int context) override { shown.push_back(context); }
+    std::vector<int> shown;
+};
+
+}  // namespace vimble::ui::testing
