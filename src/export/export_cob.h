@@ -15,7 +15,7 @@ namespace vimble {
 // Writes `file_name` safely (temporary file beside it, renamed on success).
 // Draws the ring noise and leaf placement from `rnd`. Throws Error on any
 // failure, leaving an existing file of that name and the disk as they were.
-void ExportCob(const std::string& file_name, const SegmentList& segments,
-               const LevelList& levels, const LeafShapes& shapes, Random& rnd);
+void ExportCob(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
+               const LeafShapes& shapes, Random& rnd);
 
 }  // namespace vimble

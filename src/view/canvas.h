@@ -21,7 +21,7 @@ struct ScreenLine {
 };
 
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
     // Fills [x0, x1) x [y0, y1) with white.
     virtual void fillWhite(int x0, int y0, int x1, int y1) = 0;

@@ -9,9 +9,9 @@ struct ViewState {
     double CurZradians = 0;   // turn about the vertical axis
     double UsrXYradians = 0;  // the stored user view
     double UsrZradians = 0;
-    long double Zoom = 10;    // pixels per model unit, held as a 6-byte real
-    bool DrawWidth = true;    // lines as thick as the segments
-    bool AutoRedraw = true;   // a paint redraws the tree
+    long double Zoom = 10;   // pixels per model unit, held as a 6-byte real
+    bool DrawWidth = true;   // lines as thick as the segments
+    bool AutoRedraw = true;  // a paint redraws the tree
 };
 
 }  // namespace vimble

@@ -1,9 +1,9 @@
 // The window tests need one QApplication for the whole run; the platform is
 // offscreen (set by ctest), so no display is needed.
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))

@@ -12,7 +12,7 @@
 namespace vimble {
 
 class IniFile {
-public:
+  public:
     // Parses text (a missing file is simply an empty IniFile).
     static IniFile parse(std::string_view text);
     // Reads a file; a missing or unreadable file gives an empty IniFile.
@@ -33,7 +33,7 @@ public:
     // Writes the whole file safely; throws Error("Unable to write to <path>").
     void save(const std::string& path) const;
 
-private:
+  private:
     struct Entry {
         std::string key;
         std::string value;

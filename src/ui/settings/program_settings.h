@@ -27,8 +27,8 @@ struct ProgramSettings {
     FontSettings font;
     GeneratorSettings generators;  // section "Slider"
     bool PointDraw = true;
-    LeafGridSettings leafGrid;     // section "LeafSet"
-    ViewState view;                // section "View", angles as stored
+    LeafGridSettings leafGrid;  // section "LeafSet"
+    ViewState view;             // section "View", angles as stored
 };
 
 inline constexpr const char* kSettingsFileName = "Vimble.Ini";
