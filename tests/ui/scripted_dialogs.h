@@ -34,16 +34,16 @@ class ScriptedDialogs : public Dialogs {
                      const QString& default_text) override {
         input_boxes.push_back(
             {caption.toStdString(), prompt.toStdString(), default_text.toStdString()});
-        const auto answer = next(input_answers, "input box");
-        return answer && *answer ? **answer : default_text;
+        const std::optional<QString> answer = next(input_answers, "input box");
+        return answer ? *answer : default_text;
     }
     std::optional<FileAnswer> openFile(const FileDialogSettings& dialog) override {
         open_dialogs.push_back(dialog);
-        return next(open_answers, "open dialog").value_or(std::nullopt);
+        return next(open_answers, "open dialog");
     }
     std::optional<FileAnswer> saveFile(const FileDialogSettings& dialog) override {
         save_dialogs.push_back(dialog);
-        return next(save_answers, "save dialog").value_or(std::nullopt);
+        return next(save_answers, "save dialog");
     }
 
     std::vector<std::string> texts() const {
@@ -67,15 +67,21 @@ class ScriptedDialogs : public Dialogs {
     std::vector<FileDialogSettings> save_dialogs;
 
   private:
+    // The next queued answer; with none queued the test fails and the
+    // dialog counts as cancelled.
     template <class T>
-    static std::optional<T> next(std::deque<T>& answers, const char* what) {
+    static std::optional<T> next(std::deque<std::optional<T>>& answers, const char* what) {
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected " << what;
             return std::nullopt;
         }
-        T answer = answers.front();
-        answers.pop_front();
-        return answer;
+        // Pop after the return value is made (a local copy trips a false
+        // "may be used uninitialized" in GCC 12's optimiser).
+        struct PopFront {
+            std::deque<std::optional<T>>& queue;
+            ~PopFront() { queue.pop_front(); }
+        } pop{answers};
+        return answers.front();
     }
 };
 
