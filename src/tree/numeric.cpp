@@ -7,14 +7,16 @@
 
 namespace vimble {
 
+// rint follows the current rounding mode, which the program never changes
+// from round-to-nearest-even. (nearbyint gives the same results but saves and
+// restores the floating-point state on every call, which costs ten times as
+// much on the drawing and growth paths.)
 long double roundHalfEven(long double x) {
-    // nearbyint follows the current rounding mode, which the program never
-    // changes from round-to-nearest-even.
-    return std::nearbyint(x);
+    return std::rint(x);
 }
 
 double roundHalfEven(double x) {
-    return std::nearbyint(x);
+    return std::rint(x);
 }
 
 namespace {
