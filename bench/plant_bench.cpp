@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
@@ -91,6 +92,14 @@ const GrownTree& tree(LevelList (*make_levels)()) {
     return make_levels == vimble::bench::benchTree1k ? t1k : t30k;
 }
 
+// Every timed run starts with the previous runs' data on disk, so that one
+// run does not pay for writing back another's.
+void settleDisk(benchmark::State& state) {
+    state.PauseTiming();
+    ::sync();
+    state.ResumeTiming();
+}
+
 std::size_t plantOnce(const GrownTree& t, const std::string& path) {
     Random rnd(kPlantSeed);
     vimble::ExportCob(path, t.segments, t.levels, t.shapes, rnd);
@@ -101,8 +110,10 @@ void plantTree(benchmark::State& state, LevelList (*make_levels)()) {
     const GrownTree& t = tree(make_levels);
     const std::string path = scratch().file("tree.cob");
     std::size_t bytes = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        settleDisk(state);
         bytes = plantOnce(t, path);
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["file_bytes"] = static_cast<double>(bytes);
     state.counters["segments"] = static_cast<double>(t.segments.size());
@@ -123,6 +134,7 @@ void rawWrite(benchmark::State& state) {
     const std::string chunk(1 << 16, 'x');
     const std::string path = scratch().file("raw.bin");
     for (auto _ : state) {
+        settleDisk(state);
         vimble::SafeFileWriter file(path);
         for (std::size_t left = bytes; left > 0;) {
             const std::size_t n = std::min(left, chunk.size());
