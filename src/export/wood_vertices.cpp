@@ -32,8 +32,13 @@ struct RingFrame {
         const double dx = g.EndPoint.X - g.StartPoint.X;
         const double dy = g.EndPoint.Y - g.StartPoint.Y;
         const double dz = g.EndPoint.Z - g.StartPoint.Z;
-        const double h = std::sqrt(dx * dx + dy * dy);
-        const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+        double h = std::sqrt(dx * dx + dy * dy);
+        double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (std::fmax(std::fabs(dx), std::fmax(std::fabs(dy), std::fabs(dz))) < 1e-150) {
+            // The squares of so short a segment underflow; hypot scales.
+            h = std::hypot(dx, dy);
+            len = std::hypot(h, dz);
+        }
         const double ca = dx == 0 ? (dy < 0 ? kCosThreeHalfPi : kCosHalfPi) : dx / h;
         const double sa = dx == 0 ? (dy < 0 ? -1.0 : 1.0) : dy / h;
         const double cb = dz == 0 ? kCosHalfPi : dz / len;

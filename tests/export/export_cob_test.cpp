@@ -291,6 +291,8 @@ TEST_F(ExportCobTest, FailedExportLeavesTheDiskAsItWas) {
          "Cannot write '" + (out_ / "no/such/folder/tree.cob") + "'"},
         {"spool cannot be made", path, fiveLeaves(1), "/nonexistent-vimble-tmp",
          "Cannot create a temporary file in '/nonexistent-vimble-tmp'"},
+        // Grown, then every level deleted: nothing to take the side counts from.
+        {"no levels left", path, LevelList{}, nullptr, "No properties set."},
     };
     for (const auto& c : cases) {
         std::optional<TmpDirOverride> tmpdir;

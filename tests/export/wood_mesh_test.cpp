@@ -158,6 +158,15 @@ TEST(WoodMesh, RingsAreThoseOfRingPoint) {
     }
 }
 
+TEST(WoodMesh, ASegmentTooShortToSquareStillGetsARing) {
+    const TPoint3D start{0, 0, 0};
+    const TPoint3D end{1e-170, 0, 1e-170};
+    const Wood w = meshOf(withStub({segment(start, end, 0.3, 0, 2)}), levelsOf({plainLevel(5)}));
+    ASSERT_EQ(w.rec.vertices.size(), 5u);
+    for (const TPoint3D& p : w.rec.vertices)
+        EXPECT_NEAR(Distance(p, end), 0.3, 1e-15) << p.X << " " << p.Y << " " << p.Z;
+}
+
 TEST(WoodMesh, EveryCornerDrawsOneNumber) {
     const SegmentList segments = withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2),
                                            segment({0, 0, 1}, {0, 0, 2}, 0.1, 0, 2),
