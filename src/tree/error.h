@@ -19,5 +19,6 @@ inline constexpr const char* kIntegerOverflow = "Integer overflow";
 inline constexpr const char* kDivisionByZero = "Division by zero";
 inline constexpr const char* kInvalidFloatingPoint = "Invalid floating point operation";
 inline constexpr const char* kFloatingPointOverflow = "Floating point overflow";
+inline constexpr const char* kOutOfMemory = "Out of memory";
 
 }  // namespace vimble

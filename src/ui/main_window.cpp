@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <cassert>
+#include <new>
 #include <numbers>
 #include <optional>
 
@@ -272,6 +273,7 @@ QWidget* TMain::buildPropertiesPage() {
     // Programmatic selections block the list's signals, so this runs only
     // when the user picks a level.
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TMain::ListBox1Click);
+    connect(ListBox1, &QListWidget::itemClicked, this, &TMain::ListBox1Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TMain::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TMain::BitBtn6Click);
     connect(BitBtn10, &QPushButton::clicked, this, &TMain::BitBtn10Click);
@@ -348,6 +350,7 @@ void TMain::showPopupMenu(QWidget* over, const QPoint& pos) {
 void TMain::FormCreate() {
     ReadSettings();
     InitLeafShapes(model_.shapes);
+    ViewArea1->forgetPendingDraw();
 }
 
 void TMain::FormDestroy() {
@@ -505,8 +508,14 @@ void TMain::BitBtn6Click() {
 
 void TMain::ListBox1Click() {
     const int selected = selectedLevelItem();
-    if (selected < 0)
+    if (selected < 0) {
+        // A list box keeps its pick: a click beside the items (or a
+        // ctrl-click) must not leave a level chosen that the list no longer
+        // marks.
+        if (const std::optional<int> current = model_.levels.currentIndex())
+            selectLevelItem(*current);
         return;
+    }
     model_.levels.SelectLevel(selected);
 }
 
@@ -524,6 +533,8 @@ void TMain::BitBtn10Click() {
         } catch (const Error& e) {
             // The segments grown before the error stay and are drawn.
             failure = text(e.what());
+        } catch (const std::bad_alloc&) {
+            failure = text(kOutOfMemory);
         }
     }
     if (failure)
@@ -554,6 +565,10 @@ void TMain::BitBtn1Click() {
         // shows them. The label and the page stay as they were.
         refillLevelList();
         dialogs_.error(text(e.what()));
+        return;
+    } catch (const std::bad_alloc&) {
+        refillLevelList();
+        dialogs_.error(text(kOutOfMemory));
         return;
     }
     refillLevelList();
@@ -625,6 +640,8 @@ void TMain::PlantCommand() {
         ExportCob(fileNameOf(name), model_.segments, model_.levels, model_.shapes, model_.rnd);
     } catch (const Error& e) {
         dialogs_.error(text(e.what()));
+    } catch (const std::bad_alloc&) {
+        dialogs_.error(text(kOutOfMemory));
     }
 }
 

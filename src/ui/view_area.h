@@ -31,6 +31,9 @@ class ViewArea : public QWidget {
     // tell whether a command redrew.
     int drawRequests() const { return draw_requests_; }
     bool treeDrawPending() const { return draw_pending_; }
+    // Forgets the redraws asked for while the window was being made (the
+    // scroll bars set from the settings file): the first paint is a plain one.
+    void forgetPendingDraw() { draw_pending_ = false; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

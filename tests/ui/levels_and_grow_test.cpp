@@ -54,6 +54,20 @@ TEST_F(WindowTest, PickingAnItemSelectsItsLevel) {
     EXPECT_EQ(model.levels.currentIndex(), 0);
 }
 
+TEST_F(WindowTest, TheListKeepsItsPickWhenTheSelectionIsCleared) {
+    // A click beside the items or a ctrl-click clears a Qt list's selection;
+    // the level stays chosen, marked, and Delete still acts on it.
+    TMain& w = window();
+    addLevels(3);
+    pick(*w.ListBox1, 1);
+    w.ListBox1->clearSelection();
+    EXPECT_EQ(model.levels.currentIndex(), 1);
+    ASSERT_EQ(w.ListBox1->selectedItems().size(), 1);
+    EXPECT_EQ(w.ListBox1->row(w.ListBox1->selectedItems().constFirst()), 1);
+    w.BitBtn6Click();
+    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch1", "Branch3"}));
+}
+
 TEST_F(WindowTest, DeleteSelectsTheItemAboveAndKeepsTheOtherNames) {
     TMain& w = window();
     addLevels(3);

@@ -105,6 +105,21 @@ TEST_F(WindowTest, StoredMarksAndZoomAreApplied) {
     EXPECT_DOUBLE_EQ(w.viewState().UsrZradians, 0.5);
 }
 
+TEST_F(WindowTest, WithAutoOffTheFirstPaintShowsTheHintEvenWhenABarMoved) {
+    // The stored turn moves the turn bar while the window is made; that
+    // redraw has nothing to draw and must not replace the first plain paint.
+    writeFile(settingsPath(), "[View]\nCurZradians=0.628318530717959\nAutoRedraw=0\n");
+    TMain& w = window();
+    EXPECT_EQ(w.ScrollBar1->value(), 2);
+    EXPECT_FALSE(w.ViewArea1->treeDrawPending());
+    const QImage first = renderView();
+    bool hint_ink = false;
+    for (int y = 16; y < 32; ++y)
+        for (int x = 16; x < 120; ++x)
+            hint_ink = hint_ink || !isWhite(first.pixel(x, y));
+    EXPECT_TRUE(hint_ink);
+}
+
 TEST_F(WindowTest, ClosingWithoutAFileWritesEveryKey) {
     window();
     closeWindow();

@@ -118,7 +118,7 @@ int cmdPlant(const Args& args, std::ostream& /*out*/, std::ostream& err) {
         err << "vimble: " << e.what() << '\n';
         return kExitFailure;
     } catch (const std::bad_alloc&) {
-        err << "vimble: Out of memory\n";
+        err << "vimble: " << kOutOfMemory << '\n';
         return kExitFailure;
     }
     return kExitOk;
