@@ -1,7 +1,9 @@
 #include "ui/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -58,14 +60,21 @@ std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dia
     }
     if (!dialog.file_name.isEmpty())
         box.selectFile(dialog.file_name);
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
-        return std::nullopt;
-    FileAnswer answer;
-    answer.file_name = box.selectedFiles().constFirst();
-    answer.filter_index = static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1;
-    if (answer.filter_index < 1)
-        answer.filter_index = 1;
-    return answer;
+    for (;;) {
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return std::nullopt;
+        FileAnswer answer;
+        answer.file_name = box.selectedFiles().constFirst();
+        answer.filter_index = static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1;
+        if (answer.filter_index < 1)
+            answer.filter_index = 1;
+        // Qt's save dialog takes a typed name in a folder that does not
+        // exist; refuse it here and let the user choose again.
+        const QDir folder = QFileInfo(answer.file_name).absoluteDir();
+        if (!save || folder.exists())
+            return answer;
+        warning(QStringLiteral("The folder %1 does not exist.").arg(folder.path()));
+    }
 }
 
 }  // namespace vimble::ui
