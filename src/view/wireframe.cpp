@@ -161,7 +161,7 @@ void DrawTree(Canvas& canvas, const SegmentList& segments, const ViewState& view
             have_last_end = true;
             batch.add(width, {from, to});
         }
-    } catch (...) {
+    } catch (const Error&) {
         // The lines before the failing segment stay on the canvas; the rest
         // of the drawing is abandoned and the caller reports the error.
         batch.flush();
