@@ -32,8 +32,7 @@ constexpr std::string_view kWoodInGroup = "PolH V0.02 Id 1906584 Parent 2040352 
 constexpr std::string_view kWoodAlone = "PolH V0.02 Id 1906584 Parent 0 Size -1\n";
 
 // Both polygon objects are lifted by 1 along Z; the group is not.
-constexpr std::string_view kWoodHead =
-    "Name Wood\n"
+constexpr std::string_view kPolygonFrame =
     "center 0 0 1\n"
     "x axis 1 0 0\n"
     "y axis 0 1 0\n"
@@ -55,16 +54,7 @@ constexpr std::string_view kWoodTail =
 
 constexpr std::string_view kLeafHead =
     "PolH V0.02 Id 0441499 Parent 2040352 Size -1\n"
-    "Name Leaf\n"
-    "center 0 0 1\n"
-    "x axis 1 0 0\n"
-    "y axis 0 1 0\n"
-    "z axis 0 0 1\n"
-    "Transform\n"
-    "1 0 0 0\n"
-    "0 1 0 0\n"
-    "0 0 1 1\n"
-    "0 0 0 1\n";
+    "Name Leaf\n";
 
 constexpr std::string_view kLeafTail =
     "Unit V0.01 Id 1906786 Parent 0441499 Size 00000009\n"
@@ -92,7 +82,8 @@ void WriteCobHeader(SafeFileWriter& file, bool hasLeaves) {
     } else {
         file.write(kWoodAlone);
     }
-    file.write(kWoodHead);
+    file.write("Name Wood\n");
+    file.write(kPolygonFrame);
 }
 
 void WriteCobCount(SafeFileWriter& file, std::string_view label, int32_t count) {
@@ -109,6 +100,7 @@ void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int32_t l
     assert(m >= 0 && leafTotal >= 0);
     const int32_t points = m + 1;
     file.write(kLeafHead);
+    file.write(kPolygonFrame);
 
     const int32_t vertices = checkedMul(points, leafTotal);
     WriteCobCount(file, "World Vertices ", vertices);
