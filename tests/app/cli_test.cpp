@@ -6,9 +6,11 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/cli/commands.h"
 #include "app/cli/level_json.h"
 #include "app/run_vimble.h"
 #include "tree/leaf_shape.h"
@@ -291,6 +293,8 @@ TEST_F(CliFailureTest, EachFailureIsOneLineAndWritesNothing) {
         {"show with two names", {"show", "good.dat", "good.dat"}, 2, "usage", nullptr},
         {"unknown command", {"grow", "good.dat"}, 2, "grow", nullptr},
         {"help with an argument", {"--help", "new"}, 2, "usage", nullptr},
+        {"option where a name belongs", {"new", "--help"}, 2, "unknown option", "--help"},
+        {"option after the names", {"show", "good.dat", "-x"}, 2, "unknown option", nullptr},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -307,6 +311,17 @@ TEST_F(CliFailureTest, FailedConvertKeepsTheOldTarget) {
     writeFileText(at("out.dat"), "keep");
     expectOneErrorLine(run({"convert", "int8.json", "out.dat"}), 1, "LengthCuts");
     EXPECT_EQ(readFileText(at("out.dat")), "keep");
+}
+
+TEST(CliOutput, AListingThatCannotBeWrittenIsAFailure) {
+    // As when standard output is a full disk: the stream refuses the text.
+    for (const char* command : {"--help", "--version"}) {
+        std::ostringstream out;
+        std::ostringstream err;
+        out.setstate(std::ios::badbit);
+        EXPECT_EQ(cli::runCli({command}, out, err), cli::kExitFailure) << command;
+        EXPECT_EQ(err.str(), "vimble: cannot write the output\n");
+    }
 }
 
 TEST_F(CliTest, HelpAndVersion) {
