@@ -55,7 +55,6 @@ class SegmentList {
         segments_.push_back(s);
         return static_cast<int32_t>(segments_.size() - 1);
     }
-    void reserve(std::size_t n) { segments_.reserve(n); }
     // Gives back storage when more than a quarter of it is unused.
     void trimStorage() {
         if (segments_.capacity() - segments_.size() > segments_.size() / 4)

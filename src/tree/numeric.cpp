@@ -35,10 +35,6 @@ int64_t roundToInt64(long double x) {
     return checkedToInt64(roundHalfEven(x));
 }
 
-int64_t truncToInt64(long double x) {
-    return checkedToInt64(std::trunc(x));
-}
-
 int32_t checkedAdd(int32_t a, int32_t b) {
     int32_t r = 0;
     if (__builtin_add_overflow(a, b, &r))

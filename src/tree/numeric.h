@@ -21,9 +21,6 @@ double roundHalfEven(double x);
 // 64 bits throws "Invalid floating point operation".
 int64_t roundToInt64(long double x);
 
-// Integer part toward zero, checked like roundToInt64.
-int64_t truncToInt64(long double x);
-
 // Checked narrowing into a field's width: a value that does not fit throws
 // "Range check error".
 template <class T>

@@ -28,7 +28,6 @@ class SafeFileWriter {
     void commit();
 
     const std::string& target() const { return target_; }
-    const std::string& tempPath() const { return temp_; }
 
   private:
     [[noreturn]] void fail(const char* what);
