@@ -56,8 +56,7 @@ int dispatch(const std::string& command, const Args& rest, std::ostream& out, st
         if (command == "plant")
             return cmdPlant(rest, out, err);
     } catch (const Error& e) {
-        // The commands report their own failures; this catches whatever a
-        // command let through, so the user still gets a single line.
+        // The one place where a failure becomes the line the user reads.
         err << "vimble: " << e.what() << '\n';
         return kExitFailure;
     } catch (const std::bad_alloc&) {

@@ -1,7 +1,8 @@
 #pragma once
 // The command line of `vimble`. Each command takes the arguments after its
-// name and returns the exit status: 0 done, 1 failed (one line
-// "vimble: <reason>" on stderr, nothing written), 2 usage error.
+// name and returns the exit status: 0 done, 2 usage error. A command that
+// fails throws vimble::Error, having written nothing; runCli turns it into
+// one line "vimble: <reason>" on stderr and exit status 1.
 
 #include <iosfwd>
 #include <string>

@@ -28,17 +28,12 @@ int cmdConvert(const Args& args, std::ostream& /*out*/, std::ostream& err) {
     }
     const std::string& in_path = args[0];
     const std::string& out_path = args[1];
-    try {
-        const TreeFileKind in_kind = requireKind(in_path);
-        const TreeFileKind out_kind = requireKind(out_path);
-        const LoadedTree tree = loadTree(in_path, in_kind);
-        saveTree(out_path, out_kind, tree.levels);
-        if (tree.warning)
-            err << "vimble: warning: " << *tree.warning << '\n';
-    } catch (const Error& e) {
-        err << "vimble: " << e.what() << '\n';
-        return kExitFailure;
-    }
+    const TreeFileKind in_kind = requireKind(in_path);
+    const TreeFileKind out_kind = requireKind(out_path);
+    const LoadedTree tree = loadTree(in_path, in_kind);
+    saveTree(out_path, out_kind, tree.levels);
+    if (tree.warning)
+        err << "vimble: warning: " << *tree.warning << '\n';
     return kExitOk;
 }
 

@@ -17,17 +17,12 @@ int cmdNew(const Args& args, std::ostream& /*out*/, std::ostream& err) {
         return kExitUsage;
     }
     const std::string& path = args[0];
-    try {
-        const GeneratorSettings settings;
-        LevelList levels;
-        levels.AddLevel(settings.Deviation);
-        const TreeFileKind kind =
-            treeFileKind(path) == TreeFileKind::Json ? TreeFileKind::Json : TreeFileKind::Property;
-        saveTree(path, kind, levels);
-    } catch (const Error& e) {
-        err << "vimble: " << e.what() << '\n';
-        return kExitFailure;
-    }
+    const GeneratorSettings settings;
+    LevelList levels;
+    levels.AddLevel(settings.Deviation);
+    const TreeFileKind kind =
+        treeFileKind(path) == TreeFileKind::Json ? TreeFileKind::Json : TreeFileKind::Property;
+    saveTree(path, kind, levels);
     return kExitOk;
 }
 

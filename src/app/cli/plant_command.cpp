@@ -6,7 +6,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -96,31 +95,21 @@ int cmdPlant(const Args& args, std::ostream& /*out*/, std::ostream& err) {
         err << kPlantUsage;
         return kExitUsage;
     }
-    if (!isCobName(parsed->model)) {
-        err << "vimble: cannot plant '" << parsed->model
-            << "': only COB model files can be written (the name must end in .cob)\n";
-        return kExitFailure;
-    }
-    try {
-        LevelList levels;
-        LeafShapes shapes;
-        InitLeafShapes(shapes);
-        const LoadReport report = LoadProperties(parsed->tree, levels, shapes);
-        if (report.warning)
-            err << "vimble: warning: " << *report.warning << '\n';
-        if (levels.empty())
-            throw Error(kNoPropertiesSet);
-        Random rnd = parsed->seed ? Random(*parsed->seed) : Random::fromClock();
-        SegmentList segments;
-        GrowTree(levels, segments, rnd);
-        ExportCob(parsed->model, segments, levels, shapes, rnd);
-    } catch (const Error& e) {
-        err << "vimble: " << e.what() << '\n';
-        return kExitFailure;
-    } catch (const std::bad_alloc&) {
-        err << "vimble: " << kOutOfMemory << '\n';
-        return kExitFailure;
-    }
+    if (!isCobName(parsed->model))
+        throw Error("cannot plant '" + parsed->model +
+                    "': only COB model files can be written (the name must end in .cob)");
+    LevelList levels;
+    LeafShapes shapes;
+    InitLeafShapes(shapes);
+    const LoadReport report = LoadProperties(parsed->tree, levels, shapes);
+    if (report.warning)
+        err << "vimble: warning: " << *report.warning << '\n';
+    if (levels.empty())
+        throw Error(kNoPropertiesSet);
+    Random rnd = parsed->seed ? Random(*parsed->seed) : Random::fromClock();
+    SegmentList segments;
+    GrowTree(levels, segments, rnd);
+    ExportCob(parsed->model, segments, levels, shapes, rnd);
     return kExitOk;
 }
 

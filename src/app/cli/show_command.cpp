@@ -16,19 +16,14 @@ int cmdShow(const Args& args, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     const std::string& path = args[0];
-    try {
-        const TreeFileKind kind =
-            treeFileKind(path) == TreeFileKind::Json ? TreeFileKind::Json : TreeFileKind::Property;
-        const LoadedTree tree = loadTree(path, kind);
-        // The whole text first: a failure must not leave half a listing.
-        const std::string text = levelsToJson(tree.levels);
-        if (tree.warning)
-            err << "vimble: warning: " << *tree.warning << '\n';
-        out << text;
-    } catch (const Error& e) {
-        err << "vimble: " << e.what() << '\n';
-        return kExitFailure;
-    }
+    const TreeFileKind kind =
+        treeFileKind(path) == TreeFileKind::Json ? TreeFileKind::Json : TreeFileKind::Property;
+    const LoadedTree tree = loadTree(path, kind);
+    // The whole text first: a failure must not leave half a listing.
+    const std::string text = levelsToJson(tree.levels);
+    if (tree.warning)
+        err << "vimble: warning: " << *tree.warning << '\n';
+    out << text;
     return kExitOk;
 }
 
