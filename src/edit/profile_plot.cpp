@@ -1,0 +1,81 @@
+#include "edit/profile_plot.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "tree/numeric.h"
+#include "tree/profile.h"
+
+namespace vimble {
+
+namespace {
+
+// Left edge of the value-axis captions, and the margins around the plot.
+constexpr int kCaptionLeft = 3;
+constexpr int kPlotGap = 5;
+constexpr int kClientExtraWidth = kPlotWidth + 2 * kPlotGap;
+constexpr int kClientExtraHeight = 210;
+constexpr int kPositionCaptionTop = 207;
+constexpr int kPositionCaptionRightGap = 5;
+
+}  // namespace
+
+ProfileEditorLayout layoutProfileEditor(const std::array<ClientSize, 4>& labels,
+                                        ClientSize close_button) {
+    const ClientSize& top = labels[0];
+    const ClientSize& middle = labels[1];
+    const ClientSize& bottom = labels[2];
+    const ClientSize& position = labels[3];
+    const int widest = std::max({top.width, middle.width, bottom.width});
+
+    ProfileEditorLayout out;
+    out.client = {widest + kClientExtraWidth, position.height + kClientExtraHeight};
+    out.PlotLeft = widest + kPlotGap;
+    out.Label1 = {kCaptionLeft, kPlotTop};
+    out.Label2 = {kCaptionLeft, roundTo<int>((out.client.height - middle.height) / 2.0L)};
+    out.Label3 = {kCaptionLeft, kPlotBase - bottom.height};
+    out.Label4 = {out.client.width - position.width - kPositionCaptionRightGap,
+                  kPositionCaptionTop};
+    out.BitBtn1 = {0, out.client.height - close_button.height};
+    return out;
+}
+
+ClientPoint ProfilePlot::clamp(ClientPoint mouse) const {
+    return {std::clamp(mouse.x, PlotLeft, PlotLeft + kPlotWidth - kCellWidth),
+            std::clamp(mouse.y, kPlotTop, kPlotBase)};
+}
+
+int ProfilePlot::cellAt(int x) const {
+    assert(x >= PlotLeft && x <= PlotLeft + kPlotWidth - kCellWidth);
+    const int cell = roundTo<int>(static_cast<long double>(x - PlotLeft) / kCellWidth);
+    assert(cell >= 0 && cell < kProfileCells);
+    return cell;
+}
+
+int ProfilePlot::valueAt(int y) {
+    assert(y >= kPlotTop && y <= kPlotBase);
+    return kPlotBase - y;
+}
+
+ClientRect ProfilePlot::area() const {
+    return {PlotLeft, kPlotTop, PlotLeft + kPlotWidth, kPlotBase};
+}
+
+ClientRect ProfilePlot::cellBar(int cell, int value) const {
+    assert(value >= 0);
+    ClientRect bar = cellColumn(cell);
+    bar.top = kPlotBase - std::min(value, kPlotMaxValue);
+    return bar;
+}
+
+ClientRect ProfilePlot::cellColumn(int cell) const {
+    assert(cell >= 0 && cell < kProfileCells);
+    const int left = PlotLeft + kCellWidth * cell;
+    return {left, kPlotTop, left + kCellWidth, kPlotBase};
+}
+
+std::string readoutText(int cell, int value) {
+    return "(" + std::to_string(cell + 1) + "," + std::to_string(value) + ")";
+}
+
+}  // namespace vimble

@@ -1,0 +1,89 @@
+#pragma once
+// Geometry of the profile editor: a plot of 100 columns, three pixels each,
+// whose values 0..200 stand as bars on the line y = 205; the captions around
+// it; and the way a mouse position becomes a cell and a value. Everything is
+// in client-area pixels with y growing downwards.
+
+#include <array>
+#include <string>
+
+namespace vimble {
+
+inline constexpr int kPlotTop = 5;
+inline constexpr int kPlotBase = 205;  // the bars stand on it; the row itself is below the plot
+inline constexpr int kPlotWidth = 300;
+inline constexpr int kPlotHeight = kPlotBase - kPlotTop;
+inline constexpr int kCellWidth = 3;
+inline constexpr int kPlotMaxValue = 200;
+
+struct ClientSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const ClientSize&, const ClientSize&) = default;
+};
+
+struct ClientPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const ClientPoint&, const ClientPoint&) = default;
+};
+
+// Right and bottom edges excluded.
+struct ClientRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    friend bool operator==(const ClientRect&, const ClientRect&) = default;
+};
+
+// Where the opener puts the plot, the captions and the close button, worked
+// out from the sizes the captions take in the window's font.
+struct ProfileEditorLayout {
+    int PlotLeft = 0;
+    ClientSize client;
+    // Top-left corners.
+    ClientPoint Label1;  // top of the value axis
+    ClientPoint Label2;  // middle of the value axis
+    ClientPoint Label3;  // bottom of the value axis
+    ClientPoint Label4;  // the position axis, under the plot at the right
+    ClientPoint BitBtn1;
+};
+
+// `labels` are the sizes of Label1..Label4 with their new captions. The plot
+// starts 5 pixels right of the widest value-axis caption.
+ProfileEditorLayout layoutProfileEditor(const std::array<ClientSize, 4>& labels,
+                                        ClientSize close_button);
+
+// The plot at a given left edge: cells, values and bars.
+struct ProfilePlot {
+    int PlotLeft = 0;
+
+    // A mouse position held inside the plot: y to the values 0..200, x to
+    // the first pixel of the first column up to the first pixel of the last,
+    // so that dragging beyond the plot keeps to the border cells.
+    ClientPoint clamp(ClientPoint mouse) const;
+    // The cell under a clamped x. The selection is the nearest column start,
+    // so it sits one pixel left of the drawn column (x - PlotLeft never ends
+    // in an exact half of a column).
+    int cellAt(int x) const;
+    // The value under a clamped y.
+    static int valueAt(int y);
+
+    // The white area the bars stand in.
+    ClientRect area() const;
+    // The bar that shows `value` in `cell`; a value above 200 (possible from
+    // a property file) is cut at the top of the plot, not drawn over the
+    // frame and the captions.
+    ClientRect cellBar(int cell, int value) const;
+    // The whole height of a cell's column, what to repaint when it changes.
+    ClientRect cellColumn(int cell) const;
+};
+
+// The caption readout "(cell,value)", the cell counted from 1 as the user
+// counts, the value as it would be stored.
+std::string readoutText(int cell, int value);
+
+}  // namespace vimble
