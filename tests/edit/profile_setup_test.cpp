@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -84,7 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
         // Below the 6-byte real's smallest number: stored it would be 0.
         AnswerCase{kGauss, "1E-40", std::nullopt},
         AnswerCase{kGauss, "deep", std::nullopt, "'deep' is not a valid floating point value"},
-        AnswerCase{kGauss, "1E39", std::nullopt, kFloatingPointOverflow}));
+        AnswerCase{kGauss, "1E39", std::nullopt, kFloatingPointOverflow}),
+    [](const ::testing::TestParamInfo<AnswerCase>& case_info) {
+        // Setting and answer, spelt in the letters a test name may hold.
+        const ProfileSetup setup = case_info.param.setup;
+        std::string name = setup == kGauss      ? "Gauss"
+                           : setup == kConstant ? "Constant"
+                           : setup == kQuantize ? "Quantize"
+                                                : "Average";
+        name += '_';
+        const std::string answer = case_info.param.answer;
+        if (answer.empty())
+            name += "empty";
+        for (char c : answer) {
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+            else if (c == '-')
+                name += "minus";
+            else if (c == '.')
+                name += "point";
+        }
+        return name;
+    });
 
 TEST(SetupAnswer, DeviationIsStoredAsTheSixByteReal) {
     GeneratorSettings g;
