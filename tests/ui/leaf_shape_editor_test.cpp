@@ -177,7 +177,6 @@ TEST_F(LeafEditorTest, MenusHaveTheirItemsAndKeepTheChecksInStep) {
     EXPECT_FALSE(w.Grid1->isChecked() || w.Grid2->isChecked());
 
     // Snapping changes later placements only.
-    w.MovePoint(w.BasePoint(), 0, 0);
     tlfpoint* p = w.InsertPoint(1, 37, 53);
     EXPECT_EQ(at(p), QPoint(40, 50));
     w.Snap1->trigger();
