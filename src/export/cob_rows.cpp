@@ -46,44 +46,23 @@ namespace {
 // The longest row: a cap of 127 corners after its header line.
 constexpr std::size_t kRowMaxChars =
     std::max(kVertexRowMaxChars + 1, 64 + kCapCornersMax * kCornerMaxChars);
-// The buffer holds one block of the size the file buffers itself, so each
-// block passes through the file's buffer without making it grow.
-constexpr std::size_t kBufferSize = std::size_t{1} << 16;
-static_assert(kBufferSize > 2 * kRowMaxChars);
+// Rows per block: enough for large writes and few hand-overs, few enough
+// that the blocks in flight take little memory.
+constexpr std::size_t kBlockRows = 4096;
 
 }  // namespace
 
-CobRowWriter::CobRowWriter(SafeFileWriter& file) : file_(file), buffer_(kBufferSize) {}
-
-CobRowWriter::~CobRowWriter() {
-    assert((used_ == 0 || std::uncaught_exceptions() > 0) && "rows were not flushed");
+char* CobRowText::room() {
+    return out_.room(kRowMaxChars);
 }
 
-char* CobRowWriter::room() {
-    if (used_ > kBufferSize - kRowMaxChars)
-        flush();
-    return buffer_.data() + used_;
-}
-
-void CobRowWriter::advance(char* row_end) {
-    used_ = static_cast<std::size_t>(row_end - buffer_.data());
-    assert(used_ <= buffer_.size());
-}
-
-void CobRowWriter::flush() {
-    if (used_ == 0)
-        return;
-    file_.write(buffer_.data(), used_);
-    used_ = 0;
-}
-
-void CobRowWriter::vertex(const TPoint3D& p) {
+void CobRowText::vertex(const TPoint3D& p) {
     char* end = formatVertexRow(p, room());
     *end++ = '\n';
     advance(end);
 }
 
-char* CobRowWriter::cachedReal(double x, char* out) {
+char* CobRowText::cachedReal(double x, char* out) {
     const auto bits = std::bit_cast<uint64_t>(x);
     CachedReal& entry = tex_cache_[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
     if (entry.bits == bits) {
@@ -100,7 +79,7 @@ char* CobRowWriter::cachedReal(double x, char* out) {
     return end;
 }
 
-void CobRowWriter::texVertex(double u, double v) {
+void CobRowText::texVertex(double u, double v) {
     char* end = cachedReal(u, room());
     *end++ = ' ';
     end = cachedReal(v, end);
@@ -108,7 +87,7 @@ void CobRowWriter::texVertex(double u, double v) {
     advance(end);
 }
 
-void CobRowWriter::capFace(std::span<const int32_t> corners) {
+void CobRowText::capFace(std::span<const int32_t> corners) {
     assert(corners.size() <= kCapCornersMax);
     char* out = put(room(), "Face verts ");
     out = putInt(out, static_cast<int32_t>(corners.size()));
@@ -138,7 +117,7 @@ char* putCorner(char* out, const PackedDigits& index) {
 
 }  // namespace
 
-void CobRowWriter::sideFace(int32_t a, int32_t b, int32_t c, int32_t d) {
+void CobRowText::sideFace(int32_t a, int32_t b, int32_t c, int32_t d) {
     assert(a >= 0 && b >= 0 && c >= 0 && d >= 0);
     char* out = put(room(), "Face verts 4 flags 0 mat 0\n");
     if (std::max({a, b, c, d}) < kPackedLimit) {
@@ -175,6 +154,90 @@ void CobRowWriter::sideFace(int32_t a, int32_t b, int32_t c, int32_t d) {
     }
     *out++ = '\n';
     advance(out);
+}
+
+CobRowWriter::CobRowWriter(SafeFileWriter& file) : pipeline_(file) {}
+
+CobRowWriter::~CobRowWriter() {
+    assert((block_.kinds.empty() || std::uncaught_exceptions() > 0) && "rows were not flushed");
+}
+
+void CobRowWriter::Block::replay(CobRowText& text) const {
+    const double* real = reals.data();
+    const int32_t* num = ints.data();
+    for (const Kind kind : kinds) {
+        switch (kind) {
+            case kVertex:
+                text.vertex({real[0], real[1], real[2]});
+                real += 3;
+                break;
+            case kTex:
+                text.texVertex(real[0], real[1]);
+                real += 2;
+                break;
+            case kCap: {
+                const auto n = static_cast<std::size_t>(num[0]);
+                text.capFace({num + 1, n});
+                num += 1 + n;
+                break;
+            }
+            case kSide:
+                text.sideFace(num[0], num[1], num[2], num[3]);
+                num += 4;
+                break;
+        }
+    }
+}
+
+void CobRowWriter::rowAdded() {
+    if (block_.kinds.size() == kBlockRows)
+        submit();
+}
+
+void CobRowWriter::submit() {
+    if (block_.kinds.empty())
+        return;
+    pipeline_.submit([block = std::move(block_)](ByteBlock& out) {
+        CobRowText text(out);
+        block.replay(text);
+    });
+    block_ = Block{};
+    block_.kinds.reserve(kBlockRows);
+    block_.reals.reserve(3 * kBlockRows);
+}
+
+void CobRowWriter::flush() {
+    submit();
+    pipeline_.drain();
+}
+
+void CobRowWriter::vertex(const TPoint3D& p) {
+    block_.kinds.push_back(Block::kVertex);
+    block_.reals.push_back(p.X);
+    block_.reals.push_back(p.Y);
+    block_.reals.push_back(p.Z);
+    rowAdded();
+}
+
+void CobRowWriter::texVertex(double u, double v) {
+    block_.kinds.push_back(Block::kTex);
+    block_.reals.push_back(u);
+    block_.reals.push_back(v);
+    rowAdded();
+}
+
+void CobRowWriter::capFace(std::span<const int32_t> corners) {
+    assert(corners.size() <= kCapCornersMax);
+    block_.kinds.push_back(Block::kCap);
+    block_.ints.push_back(static_cast<int32_t>(corners.size()));
+    block_.ints.insert(block_.ints.end(), corners.begin(), corners.end());
+    rowAdded();
+}
+
+void CobRowWriter::sideFace(int32_t a, int32_t b, int32_t c, int32_t d) {
+    block_.kinds.push_back(Block::kSide);
+    block_.ints.insert(block_.ints.end(), {a, b, c, d});
+    rowAdded();
 }
 
 }  // namespace vimble

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "export/block_pipeline.h"
 #include "export/cob_real.h"
 #include "export/decimal_digits.h"
 #include "export/mesh_sink.h"
@@ -18,16 +20,13 @@ namespace vimble {
 inline constexpr std::size_t kVertexRowMaxChars = 3 * kCobRealMaxChars + 2;
 char* formatVertexRow(const TPoint3D& p, char* out);
 
-// Writes the wood lists into the model file as they are computed. Rows are
-// gathered in a buffer of fixed size and handed to the file in large blocks,
-// so the file sees a few big writes instead of millions of small ones.
-class CobRowWriter final : public VertexSink, public TexVertexSink, public FaceSink {
+// The text of the rows, appended to a block: the part of the writer that
+// runs on the formatting threads.
+class CobRowText final : public VertexSink, public TexVertexSink, public FaceSink {
   public:
-    explicit CobRowWriter(SafeFileWriter& file);
-    // Rows not flushed are dropped: only an export that is failing ends so.
-    ~CobRowWriter();
-    CobRowWriter(const CobRowWriter&) = delete;
-    CobRowWriter& operator=(const CobRowWriter&) = delete;
+    explicit CobRowText(ByteBlock& out) : out_(out) {}
+    CobRowText(const CobRowText&) = delete;
+    CobRowText& operator=(const CobRowText&) = delete;
 
     void vertex(const TPoint3D& p) override;
     void texVertex(double u, double v) override;
@@ -37,18 +36,12 @@ class CobRowWriter final : public VertexSink, public TexVertexSink, public FaceS
     // "Face verts 4 flags 0 mat 0", then "<a,a> <b,b> <c,c> <d,d>".
     void sideFace(int32_t a, int32_t b, int32_t c, int32_t d) override;
 
-    // Hands the gathered rows to the file. Call it after each list, before
-    // anything else is written into the file.
-    void flush();
-
   private:
     // A place for one row of up to kRowMaxChars characters.
     char* room();
-    void advance(char* row_end);
+    void advance(char* row_end) { out_.endAt(row_end); }
 
-    SafeFileWriter& file_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
+    ByteBlock& out_;
     // Texts of recent texture coordinates: U repeats around every ring of a
     // branch and V is the same all around a ring, so most are found here.
     struct CachedReal {
@@ -64,6 +57,43 @@ class CobRowWriter final : public VertexSink, public TexVertexSink, public FaceS
     int32_t last_c_ = -1;
     PackedDigits last_b_digits_{};
     PackedDigits last_c_digits_{};
+};
+
+// Writes the wood lists into the model file as they are computed. Rows are
+// gathered in blocks of fixed size; the blocks are spelled out on several
+// threads and reach the file in large writes, in the order of the rows.
+class CobRowWriter final : public VertexSink, public TexVertexSink, public FaceSink {
+  public:
+    explicit CobRowWriter(SafeFileWriter& file);
+    // Rows not flushed are dropped: only an export that is failing ends so.
+    ~CobRowWriter();
+    CobRowWriter(const CobRowWriter&) = delete;
+    CobRowWriter& operator=(const CobRowWriter&) = delete;
+
+    void vertex(const TPoint3D& p) override;
+    void texVertex(double u, double v) override;
+    void capFace(std::span<const int32_t> corners) override;
+    void sideFace(int32_t a, int32_t b, int32_t c, int32_t d) override;
+
+    // Hands the gathered rows to the file and waits until they are written.
+    // Call it after each list, before anything else is written into the
+    // file.
+    void flush();
+
+  private:
+    // The rows of one block as they came: a kind per row, and the numbers.
+    struct Block {
+        enum Kind : uint8_t { kVertex, kTex, kCap, kSide };
+        std::vector<Kind> kinds;
+        std::vector<double> reals;
+        std::vector<int32_t> ints;  // a cap's count, then its corners
+        void replay(CobRowText& text) const;
+    };
+    void rowAdded();
+    void submit();
+
+    BlockPipeline pipeline_;
+    Block block_;
 };
 
 }  // namespace vimble

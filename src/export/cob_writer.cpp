@@ -2,9 +2,13 @@
 
 #include <cassert>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "export/cob_real.h"
 #include "export/decimal_digits.h"
+#include "tree/error.h"
+#include "tree/leaf_shape.h"
 #include "tree/numeric.h"
 
 namespace vimble {
@@ -96,13 +100,17 @@ void WriteCobWoodTail(SafeFileWriter& file) {
     file.write(kWoodTail);
 }
 
-void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int32_t leafTotal) {
-    assert(m >= 0 && leafTotal >= 0);
+void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int64_t leafTotal) {
+    assert(m >= 0 && m < kLeafSlots && leafTotal >= 0);
     const int32_t points = m + 1;
+    const int64_t wide_vertices = points * leafTotal;
+    if (wide_vertices > std::numeric_limits<int32_t>::max())
+        throw Error("Too many leaves for a COB file: " + std::to_string(wide_vertices) +
+                    " leaf vertices, more than the 2147483647 its vertex indices can number");
+    const auto vertices = static_cast<int32_t>(wide_vertices);
     file.write(kLeafHead);
     file.write(kPolygonFrame);
 
-    const int32_t vertices = checkedMul(points, leafTotal);
     WriteCobCount(file, "World Vertices ", vertices);
     spool.copyRows(file, vertices);
 
@@ -119,7 +127,7 @@ void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int32_t l
         file.write(row, static_cast<std::size_t>(end - row));
     }
 
-    WriteCobCount(file, "Faces ", leafTotal);
+    WriteCobCount(file, "Faces ", static_cast<int32_t>(leafTotal));
     for (int32_t q = 0; q < leafTotal; ++q) {
         file.write("Face verts ");
         writeInt(file, points);

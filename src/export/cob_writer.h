@@ -25,8 +25,10 @@ void WriteCobWoodTail(SafeFileWriter& file);
 
 // The polygon object "Leaf": (m + 1) * leafTotal vertex rows copied from the
 // spool, the m + 1 texture vertices shared by all leaves, one face per leaf,
-// then its units and material.
-void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int32_t leafTotal);
+// then its units and material. The object's vertex indices are 32-bit
+// signed numbers: more leaf vertices than they can number throw Error
+// saying so.
+void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int64_t leafTotal);
 
 // The END chunk, without a line feed.
 void WriteCobEnd(SafeFileWriter& file);

@@ -84,7 +84,6 @@ void LeafPlacer::PlaceBranchLeaves(std::size_t first_segment, const TLevel& leve
     const long double k = roundToReal48(divide(leafNumberOf(level) * share, profile_sum));
 
     const int32_t dir_sum = profileValueSum(level.LeafDirProfile);
-    const int32_t points = shape_.LastPoint + 1;
     long double acc = 0;
     int16_t placed = 0;
     for (std::size_t i = first_segment; i < end; ++i) {
@@ -98,10 +97,7 @@ void LeafPlacer::PlaceBranchLeaves(std::size_t first_segment, const TLevel& leve
         // lower the count, or the file would drop leaves of other branches.
         const int16_t n = std::max<int16_t>(static_cast<int16_t>(std::trunc(due)), 0);
         placed = narrow<int16_t>(placed + n);
-        const int32_t total = leaf_total_ + n;
-        if (total > kMaxLeafCount || checkedMul(total, points) > kMaxLeafCount)
-            throw Error(kIntegerOverflow);
-        leaf_total_ = total;
+        leaf_total_ += n;
         if (n == 0)
             continue;
 

@@ -15,10 +15,6 @@
 
 namespace vimble {
 
-// The leaf count and the leaf vertex count are 16-bit signed numbers; an
-// export that would go beyond stops with "Integer overflow".
-inline constexpr int32_t kMaxLeafCount = 32767;
-
 // True when the levels' leaf numbers add up to more than 0. A negative leaf
 // number counts as 0, here and when leaves are placed: it cannot take leaves
 // away from other levels.
@@ -44,8 +40,10 @@ class LeafPlacer {
     // level asks for no leaves.
     void PlaceBranchLeaves(std::size_t first_segment, const TLevel& level);
 
-    // The leaves made so far in this export.
-    int32_t LeafTotal() const { return leaf_total_; }
+    // The leaves made so far in this export. It is counted in 64 bits: no
+    // tree comes near that, and each writer refuses only what its own
+    // format cannot number.
+    int64_t LeafTotal() const { return leaf_total_; }
     // m, the index of the outline's last point.
     int lastPoint() const { return shape_.LastPoint; }
 
@@ -57,7 +55,7 @@ class LeafPlacer {
     Random& rnd_;
     VertexSink& spool_;
     TLeafShape shape_;
-    int32_t leaf_total_ = 0;
+    int64_t leaf_total_ = 0;
 };
 
 }  // namespace vimble

@@ -45,7 +45,7 @@ SegmentList fourSegments(double diameter) {
 
 struct Placed {
     Recorder rec;
-    int32_t total = 0;
+    int64_t total = 0;
 };
 
 Placed placeAll(const SegmentList& segments, const LevelList& levels, uint64_t seed = 3) {
@@ -190,12 +190,6 @@ TEST(LeafPlacement, NumericFailuresStopWithTheirText) {
              l[0].Length = 0.3125;  // the branch is 16 times as long as asked
          },
          kRangeCheckError},
-        {"leaf vertices beyond 32767",
-         [](SegmentList&, LevelList& l, LeafShapes&) {
-             l[0].LeafNumber = 8192;  // 8192 leaves of 4 points
-             l[0].Length = 5;
-         },
-         kIntegerOverflow},
         {"segment cell outside the profile",
          [](SegmentList& s, LevelList&, LeafShapes&) { s[2].Position = 100; }, kRangeCheckError},
     };
@@ -215,6 +209,23 @@ TEST(LeafPlacement, NumericFailuresStopWithTheirText) {
             EXPECT_STREQ(e.what(), c.error) << c.name;
         }
     }
+}
+
+// No model format limits the leaves to 16 bits: a tree with more than 32767
+// leaf vertices is placed whole, and only a writer refuses what its own
+// format cannot number.
+TEST(LeafPlacement, LeafCountsGoPastSixteenBits) {
+    for (const int16_t leaf_number : {int16_t{8192}, int16_t{30000}}) {
+        const Placed p = placeAll(fourSegments(0.02), levelsOf({leafyLevel(leaf_number, 5)}));
+        EXPECT_EQ(p.total, leaf_number);
+        EXPECT_EQ(p.rec.vertices.size(), 4u * static_cast<std::size_t>(leaf_number));
+    }
+    // Several branches add up past what one branch's 16-bit count holds.
+    SegmentList many = fourSegments(0.02);
+    for (int16_t branch = 3; branch < 6; ++branch)
+        many.append(segment({0, 0, 0}, {0, 0, 5}, 0.02, 0, branch, 0));
+    const Placed p = placeAll(many, levelsOf({leafyLevel(30000, 5)}));
+    EXPECT_EQ(p.total, 4 * 30000);
 }
 
 TEST(LeafPlacement, LeafPointCountFollowsTheTrunk) {

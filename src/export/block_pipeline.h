@@ -1,0 +1,109 @@
+#pragma once
+// Turning mesh rows into file bytes on several cores. The meshing walk is
+// one thread and cheap; spelling millions of numbers as text is what takes
+// the time, so the walk gathers raw rows into blocks and hands each block
+// over as a job. Worker threads run the jobs side by side, and one writer
+// thread hands the results to the file strictly in the order the jobs were
+// given, so the file is the same byte for byte whatever the number of
+// threads. Only a fixed number of blocks is ever in flight: the memory
+// taken does not grow with the tree.
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tree/safe_file.h"
+
+namespace vimble {
+
+// The bytes of one block. Its storage is kept from block to block and is
+// never cleared to zeros first, since every byte handed out is written.
+class ByteBlock {
+  public:
+    // Room for at least `n` more bytes at end(); fill them, then grow().
+    char* room(std::size_t n) {
+        if (capacity_ - size_ < n)
+            reserve(std::max(2 * capacity_, size_ + n));
+        return data_.get() + size_;
+    }
+    void grow(std::size_t n) { size_ += n; }
+    // Sets the size to end at `p`, a pointer into the room handed out.
+    void endAt(const char* p) { size_ = static_cast<std::size_t>(p - data_.get()); }
+    void append(const void* bytes, std::size_t n) {
+        std::memcpy(room(n), bytes, n);
+        size_ += n;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void clear() { size_ = 0; }
+
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+  private:
+    void reserve(std::size_t n);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+class BlockPipeline {
+  public:
+    // A job appends the bytes of its block to `out`, which arrives empty.
+    using Job = std::function<void(ByteBlock& out)>;
+
+    // `workers` threads run the jobs; 0 picks a number from the cores the
+    // machine has. The file is written only by the pipeline's own writer
+    // thread until drain() returns.
+    explicit BlockPipeline(SafeFileWriter& file, unsigned workers = 0);
+    // Stops the threads; jobs not yet written are dropped (only a failing
+    // export ends so).
+    ~BlockPipeline();
+    BlockPipeline(const BlockPipeline&) = delete;
+    BlockPipeline& operator=(const BlockPipeline&) = delete;
+
+    // Queues a job, waiting while the blocks in flight fill every slot. The
+    // first failure of a job or of a write is thrown here or by drain().
+    void submit(Job job);
+
+    // Waits until every job given so far is in the file, then the caller may
+    // write into the file itself again.
+    void drain();
+
+  private:
+    struct Slot {
+        Job job;
+        ByteBlock bytes;
+        bool done = false;
+    };
+
+    Slot& slot(uint64_t seq) { return slots_[seq % slots_.size()]; }
+    void runWorker();
+    void runWriter();
+    void rethrowFailure();  // with the lock held
+
+    SafeFileWriter& file_;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable work_ready_;  // a job is waiting for a worker
+    std::condition_variable block_done_;  // the next block to write is done
+    std::condition_variable slot_free_;   // a slot was written and is free
+    uint64_t submitted_ = 0;
+    uint64_t claimed_ = 0;
+    uint64_t written_ = 0;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace vimble
