@@ -130,9 +130,15 @@ std::string formatGeneral(long double x) {
 }
 
 std::string formatReal48(long double x) {
+    assert(std::isfinite(x));
+    // Half an ulp above the largest value everything rounds past the range.
+    constexpr long double kOverflowsAt = 0x1ffffffffffp86L;
     for (int digits = 1; digits < 15; ++digits) {
         std::string text = formatGeneralDigits(x, digits);
-        if (roundToReal48(parseReal(text)) == x)
+        // Near the top of the range a short text can round up past it (1.6E38
+        // is "2E38" at one digit): no 6-byte real reads from such a text.
+        const long double back = parseReal(text);
+        if (std::fabs(back) < kOverflowsAt && roundToReal48(back) == x)
             return text;
     }
     return formatGeneral(x);

@@ -48,6 +48,9 @@ int32_t checkedMul(int32_t a, int32_t b);
 // number become 0; above the largest, "Floating point overflow".
 long double roundToReal48(long double x);
 
+// The largest 6-byte real, (2^40 - 1) * 2^87, about 1.701411834603E38.
+inline constexpr long double kReal48Max = 0xffffffffffp87L;
+
 // The six stored bytes of a 6-byte real (little-endian: exponent byte first)
 // and back. The value must already be representable (see roundToReal48).
 void encodeReal48(long double x, uint8_t out[6]);
@@ -59,7 +62,8 @@ std::string formatGeneral(long double x);
 
 // A 6-byte real in the general format with the fewest digits (at most 15)
 // that read back to the same 6-byte real: 0.3 rather than 0.300000000000182,
-// which is what its 40-bit significand holds.
+// which is what its 40-bit significand holds. Every finite 6-byte real has
+// such a text, the largest included.
 std::string formatReal48(long double x);
 
 // Shortest text that reads back to the same double (for JSON and files).

@@ -93,6 +93,25 @@ TEST(Numeric, Real48FormatIsTheShortestThatReadsBack) {
     EXPECT_EQ(roundToReal48(parseReal(formatReal48(third))), third);
 }
 
+// At the top of the range the shortest candidate texts round up past it
+// ("2E38" for 1.6E38): they must be passed over, not fail the format.
+TEST(Numeric, Real48FormatsReadBackUpToTheLargestValue) {
+    EXPECT_EQ(roundToReal48(kReal48Max), kReal48Max);
+    EXPECT_THROW(roundToReal48(0x1ffffffffffp86L), Error);  // half an ulp above it
+    const long double smallest = std::ldexp(1.0L, -128);    // exponent byte 1
+    for (long double v : {1.5e38L, 1.6e38L, 1.7e38L, kReal48Max, smallest, 1e38L, 3e-39L}) {
+        for (long double x : {roundToReal48(v), -roundToReal48(v)}) {
+            SCOPED_TRACE(static_cast<double>(x));
+            const std::string shortest = formatReal48(x);
+            EXPECT_EQ(roundToReal48(parseReal(shortest)), x) << shortest;
+            const std::string general = formatGeneral(x);
+            EXPECT_EQ(roundToReal48(parseReal(general)), x) << general;
+        }
+    }
+    EXPECT_EQ(formatReal48(roundToReal48(1.6e38L)), "1.6E38");
+    EXPECT_EQ(formatReal48(kReal48Max), "1.701411834603E38");
+}
+
 TEST(Numeric, ParsesWholeTextsOnly) {
     EXPECT_EQ(parseReal("2.5"), 2.5L);
     EXPECT_EQ(parseReal(" -3 "), -3);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tree/numeric.h"
 #include "ui/settings/ini_file.h"
 #include "window_fixture.h"
 
@@ -162,6 +163,25 @@ TEST_F(WindowTest, ClosingWritesTheViewAsTheUserLeftIt) {
     // The editors' settings pass through unchanged.
     EXPECT_EQ(ini.find("Slider", "Quants"), "7");
     EXPECT_EQ(ini.find("LeafSet", "SnapTo"), "1");
+}
+
+// A zoom at the top of the 6-byte range is offered again as the dialog's
+// default and written at the end, as any other zoom.
+TEST_F(WindowTest, AZoomNearTheTopOfTheRangeSurvivesTheSession) {
+    writeFile(settingsPath(), "[View]\nZoom=1.5E38\n[Slider]\nDeviation=1.6e38\n");
+    TMain& w = window();
+    EXPECT_EQ(w.viewState().Zoom, roundToReal48(1.5e38L));
+    dialogs.input_answers.push_back(QString("1.6e38"));
+    w.Zoom1Click();
+    dialogs.input_answers.push_back(std::nullopt);  // Cancel: the default text comes back
+    w.Zoom1Click();
+    EXPECT_EQ(w.viewState().Zoom, roundToReal48(1.6e38L));
+    closeWindow();
+
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().front();
+    const IniFile ini = IniFile::load(settingsPath());
+    EXPECT_EQ(ini.find("View", "Zoom"), "1.6E38");
+    EXPECT_EQ(ini.find("Slider", "Deviation"), "1.6E38");
 }
 
 TEST_F(WindowTest, AFailedSettingsWriteIsReported) {
