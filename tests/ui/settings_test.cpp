@@ -219,6 +219,70 @@ std::string writeError(const std::string& path, const ProgramSettings& s = {}) {
     return "";
 }
 
+// Reading, writing and reading again gives what the first read gave: a
+// value must not change between runs of the program.
+TEST_F(SettingsFile, HandEditedValuesAreStableAcrossWriteAndRead) {
+    const std::string name_with_blank = std::string(254, 'n') + " tail";
+    const struct {
+        const char* label;
+        std::string text;
+        std::function<bool(const ProgramSettings&)> holds;
+    } cases[] = {
+        {"lone carriage return ends the line", "[Font]\nName=Arial\rSize=12\n",
+         [](auto& s) { return s.font.Name == "Arial" && s.font.Size == 12; }},
+        {"carriage return at the end of the file", "[Font]\nName=Arial\r",
+         [](auto& s) { return s.font.Name == "Arial"; }},
+        {"cut in front of a blank", "[Font]\nName=" + name_with_blank + "\n",
+         [](auto& s) { return s.font.Name == std::string(254, 'n'); }},
+        {"continuation bytes count as characters",
+         "[Font]\nName=" + std::string(100000, '\x80') + "\n",
+         [](auto& s) { return s.font.Name == std::string(255, '\x80'); }},
+        {"whole characters count once",
+         "[Font]\nName=" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 300; ++i)
+                     s += "\xC3\xA9";  // é
+                 return s;
+             }() +
+             "\n",
+         [](auto& s) { return s.font.Name.size() == 2 * 255; }},
+        {"zoom near the top of the 6-byte range", "[View]\nZoom=1.6e38\n",
+         [](auto& s) { return s.view.Zoom == roundToReal48(1.6e38L); }},
+        {"the largest zoom", "[View]\nZoom=1.701411834603E38\n",
+         [](auto& s) { return s.view.Zoom == kReal48Max; }},
+        {"zoom beyond the range", "[View]\nZoom=1.8E38\n",
+         [](auto& s) { return s.view.Zoom == 10; }},
+        {"deviation near the top", "[Slider]\nDeviation=-1.5E38\n",
+         [](auto& s) { return s.generators.Deviation == roundToReal48(-1.5e38L); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgramSettings first = readText(c.text);
+        EXPECT_TRUE(c.holds(first));
+        ASSERT_EQ(writeError(path(), first), "");
+        const std::string written = readWholeFile(path());
+        EXPECT_EQ(written.find('\r'), std::string::npos);
+        const ProgramSettings second = readSettings(path());
+        EXPECT_TRUE(c.holds(second)) << written;
+        EXPECT_EQ(second.font.Name, first.font.Name);
+        EXPECT_EQ(second.view.Zoom, first.view.Zoom);
+        EXPECT_EQ(second.generators.Deviation, first.generators.Deviation);
+    }
+}
+
+TEST_F(SettingsFile, OnlyTheFirstMebibyteOfAHugeFileIsRead) {
+    // Whole lines within the first MiB count; the line cut there and all
+    // after it do not.
+    std::string text = "[View]\nZoom=4\n;" + std::string(IniFile::kMaxFileBytes - 20, 'x') + "\n";
+    text += "DrawWidth=0\n";  // crosses the limit
+    text += "AutoRedraw=0\n" + std::string(5 << 20, ' ');
+    const ProgramSettings s = readText(text);
+    EXPECT_EQ(s.view.Zoom, 4);
+    EXPECT_TRUE(s.view.DrawWidth);
+    EXPECT_TRUE(s.view.AutoRedraw);
+}
+
 TEST_F(SettingsFile, MakesTheSettingsFolder) {
     const std::string target = path("config/deeper/Vimble.Ini");
     writeSettings(target, {});

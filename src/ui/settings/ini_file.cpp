@@ -4,9 +4,8 @@
 #include <cassert>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
+#include "tree/bounded_read.h"
 #include "tree/error.h"
 #include "tree/numeric.h"
 #include "tree/safe_file.h"
@@ -32,16 +31,28 @@ bool sameName(std::string_view a, std::string_view b) {
            });
 }
 
-// At most 255 characters, counting a UTF-8 sequence as one, so that a long
-// value is never cut inside a character.
+// The length of the UTF-8 sequence that starts at s[i], or 1 when none does
+// there: a stray continuation byte or a broken sequence counts as one
+// character of its own, so that no run of bytes escapes the count.
+std::size_t characterLength(std::string_view s, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length == 1 || i + length > s.size())
+        return 1;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
+// At most 255 characters, never cut inside a UTF-8 character, and without
+// the blanks a cut can leave at the end: the next read trims them, so a
+// value must not end in one, or it would change from run to run.
 std::string limitedString(std::string_view s) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const bool starts_char = (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
-        if (starts_char && ++chars > kMaxStringChars)
-            return std::string(s.substr(0, i));
-    }
-    return std::string(s);
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < s.size() && chars < kMaxStringChars; ++chars)
+        end += characterLength(s, end);
+    return std::string(trimmed(s.substr(0, end)));
 }
 
 // A decimal integer, or hexadecimal after "0x" / "0X"; nothing else.
@@ -74,9 +85,16 @@ IniFile IniFile::parse(std::string_view text) {
     IniFile ini;
     Section* current = nullptr;  // entries before the first section belong to none
     while (!text.empty()) {
-        const std::size_t eol = text.find('\n');
+        // A line ends in a line feed, a carriage return and a line feed, or
+        // a carriage return alone: none of them may end up inside a value,
+        // which is written back as one line.
+        const std::size_t eol = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, eol);
-        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        std::size_t skip = eol == std::string_view::npos ? text.size() : eol + 1;
+        if (eol != std::string_view::npos && text[eol] == '\r' && skip < text.size() &&
+            text[skip] == '\n')
+            ++skip;
+        text.remove_prefix(skip);
         line = trimmed(line);
         if (line.empty() || line.front() == ';')
             continue;
@@ -98,12 +116,19 @@ IniFile IniFile::parse(std::string_view text) {
 }
 
 IniFile IniFile::load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FileHead head;
+    try {
+        head = readFileHead(path, kMaxFileBytes);
+    } catch (const Error&) {
+        // A missing or unreadable file gives the defaults, like an empty one.
         return {};
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return parse(buffer.str());
+    }
+    std::string_view text = head.bytes;
+    // Of a file cut short only whole lines count: a value cut in the middle
+    // would be a different value.
+    if (!head.complete)
+        text = text.substr(0, text.find_last_of("\r\n") + 1);
+    return parse(text);
 }
 
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const {

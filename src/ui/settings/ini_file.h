@@ -3,6 +3,7 @@
 // lines and "Key=Value" lines. Sections and keys are compared without
 // regard to case; integers are decimal or 0x hexadecimal. Standard C++ only.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,8 +16,11 @@ class IniFile {
   public:
     // Parses text (a missing file is simply an empty IniFile).
     static IniFile parse(std::string_view text);
-    // Reads a file; a missing or unreadable file gives an empty IniFile.
+    // Reads a file; a missing or unreadable file gives an empty IniFile. Of
+    // a file larger than kMaxFileBytes only the whole lines within that many
+    // bytes are read: no settings file of this program comes near it.
     static IniFile load(const std::string& path);
+    static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 
     std::optional<std::string> find(std::string_view section, std::string_view key) const;
     std::string readString(std::string_view section, std::string_view key,
