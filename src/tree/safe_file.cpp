@@ -34,6 +34,26 @@ std::string baseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file a name stands for in the end. A symbolic link is followed to its
+// target, also to one that does not exist yet, so that the new bytes go
+// where the link points and the link itself stays a link.
+std::string followLinks(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // as many as the system follows itself
+    std::string current = path;
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= link.size())
+            return current;  // changed under us: write as the name says
+        const std::string next(link.data(), static_cast<std::size_t>(n));
+        current = next.front() == '/' ? next : folderOf(current) + "/" + next;
+    }
+    throw Error("Cannot write '" + path + "': " + systemErrorText(ELOOP));
+}
+
 // The mode a new file gets from the user's umask, or the mode of the file
 // being replaced, so that replacing a file does not change who may read it.
 mode_t modeForTarget(const std::string& target) {
@@ -47,16 +67,19 @@ mode_t modeForTarget(const std::string& target) {
 
 }  // namespace
 
-SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) {
+SafeFileWriter::SafeFileWriter(std::string target)
+    : target_(std::move(target)), file_(followLinks(target_)) {
     assert(!target_.empty());
-    std::string pattern = folderOf(target_) + "/." + baseNameOf(target_) + ".XXXXXX";
+    // The temporary file lies beside the file it replaces, so that the
+    // rename stays within one file system.
+    std::string pattern = folderOf(file_) + "/." + baseNameOf(file_) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd_ = ::mkstemp(name.data());
     if (fd_ < 0)
         throw Error("Cannot write '" + target_ + "': " + systemErrorText(errno));
     temp_ = name.data();
-    ::fchmod(fd_, modeForTarget(target_));
+    ::fchmod(fd_, modeForTarget(file_));
     buffer_.reserve(kBufferLimit);
 }
 
@@ -116,7 +139,7 @@ void SafeFileWriter::commit() {
     fd_ = -1;
     if (::close(fd) != 0)
         fail("Cannot write");
-    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+    if (::rename(temp_.c_str(), file_.c_str()) != 0)
         fail("Cannot replace");
     temp_.clear();
 }

@@ -3,6 +3,10 @@
 // fresh temporary file beside the target, every write and the close are
 // checked, and only then is the temporary renamed over the target. A writer
 // that is destroyed without commit() removes its temporary file.
+//
+// As careful editors do, a target that is a symbolic link is written through
+// the link (the link stays, its target gets the bytes), and a file that is
+// replaced keeps its permission bits.
 
 #include <cstdio>
 #include <string>
@@ -34,7 +38,8 @@ class SafeFileWriter {
     void flushBuffer();
     void writeAll(const char* data, std::size_t size);
 
-    std::string target_;
+    std::string target_;  // the name as given, for messages
+    std::string file_;    // the file it stands for, links followed
     std::string temp_;
     int fd_ = -1;
     std::string buffer_;
