@@ -1,9 +1,16 @@
 #include "tree/property_file.h"
 
+#include "tree/bounded_read.h"
 #include "tree/error.h"
 #include "tree/safe_file.h"
 
 namespace vimble {
+
+std::string tooLargeForADescription(const std::string& name, std::size_t limit_bytes) {
+    return "'" + name + "' is too large for a description: more than " +
+           std::to_string(limit_bytes) + " bytes (a description has at most " +
+           std::to_string(kMaxLevels) + " levels)";
+}
 
 std::string propertyBytes(const LevelList& levels) {
     std::string bytes(kLevelImageSize * static_cast<std::size_t>(levels.CountLevels()), '\0');
@@ -26,6 +33,8 @@ void SaveProperties(const std::string& file_name, const LevelList& levels) {
 LoadReport loadPropertyBytes(const std::string& bytes, const std::string& name, LevelList& levels,
                              LeafShapes& shapes) {
     levels.ClearLevels();
+    if (bytes.size() > kMaxPropertyFileBytes)
+        throw Error(tooLargeForADescription(name, kMaxPropertyFileBytes));
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
     const std::size_t whole = bytes.size() / kLevelImageSize;
     for (std::size_t i = 0; i < whole; ++i) {
@@ -50,7 +59,10 @@ LoadReport loadPropertyBytes(const std::string& bytes, const std::string& name, 
 
 LoadReport LoadProperties(const std::string& file_name, LevelList& levels, LeafShapes& shapes) {
     levels.ClearLevels();
-    return loadPropertyBytes(readWholeFile(file_name), file_name, levels, shapes);
+    return loadPropertyBytes(
+        readFileAtMost(file_name, kMaxPropertyFileBytes,
+                       tooLargeForADescription(file_name, kMaxPropertyFileBytes)),
+        file_name, levels, shapes);
 }
 
 }  // namespace vimble

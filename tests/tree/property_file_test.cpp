@@ -152,5 +152,33 @@ TEST_F(PropertyFile, BadFiles) {
     EXPECT_EQ(loaded.CountLevels(), 0);
 }
 
+// No description has more than 32767 levels: a larger file is refused
+// before it is read, and a device that never ends is read no further.
+TEST_F(PropertyFile, InputBeyondTheLargestDescriptionIsRefused) {
+    EXPECT_EQ(kMaxPropertyFileBytes, 32767u * 1523u);
+    const std::string largest = path("largest.dat");
+    const std::string larger = path("larger.dat");
+    writeBytes(largest, "");
+    fs::resize_file(largest, kMaxPropertyFileBytes);
+    writeBytes(larger, "");
+    fs::resize_file(larger, kMaxPropertyFileBytes + 1);  // sparse: takes no disk
+    fs::create_symlink("/dev/zero", path("zero.dat"));
+
+    LevelList loaded = threeLevels();
+    for (const std::string& name : {larger, path("zero.dat")}) {
+        try {
+            LoadProperties(name, loaded, shapes_);
+            ADD_FAILURE() << name;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + name + "' is too large for a description: more than 49904141 " +
+                          "bytes (a description has at most 32767 levels)");
+        }
+        EXPECT_EQ(loaded.CountLevels(), 0);
+    }
+    LoadProperties(largest, loaded, shapes_);
+    EXPECT_EQ(loaded.CountLevels(), kMaxLevels);
+}
+
 }  // namespace
 }  // namespace vimble
