@@ -50,6 +50,10 @@ LoadReport loadPropertyBytes(const std::string& bytes, const std::string& name, 
                     " (" + std::to_string(bytes.size()) + " bytes is not a whole number of " +
                     std::to_string(kLevelImageSize) + "-byte levels)");
     }
+    return readUserLeaf(levels, shapes);
+}
+
+LoadReport readUserLeaf(const LevelList& levels, LeafShapes& shapes) {
     LoadReport report;
     if (!levels.empty() && hasUserLeafBlock(levels[0]) &&
         !readUserLeafBlock(levels[0], shapes[kUserLeaf]))

@@ -41,6 +41,10 @@ struct LoadReport {
 // is read no further than that.
 LoadReport LoadProperties(const std::string& file_name, LevelList& levels, LeafShapes& shapes);
 
+// Takes the user leaf from level 1's block, when there is one, into entry 9
+// of `shapes`; a block of more than 7 points is reported and left alone.
+LoadReport readUserLeaf(const LevelList& levels, LeafShapes& shapes);
+
 // The same, reading from bytes already in memory (name is for messages).
 LoadReport loadPropertyBytes(const std::string& bytes, const std::string& name, LevelList& levels,
                              LeafShapes& shapes);

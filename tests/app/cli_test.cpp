@@ -169,17 +169,18 @@ TEST_F(CliTest, DatCopyClearsTheLinkBytes) {
     EXPECT_EQ(readFileText(at("clean.dat")), normal);
 }
 
-TEST_F(CliTest, EmptyFileShowsNoLevels) {
+// A description of no levels cannot be grown, planted or stored as a
+// property file; both forms of it are refused alike by every command.
+TEST_F(CliTest, EmptyDescriptionsAreRefusedInBothForms) {
     writeFileText(at("empty.dat"), "");
-    const RunResult shown = run({"show", "empty.dat"});
-    ASSERT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(nlohmann::json::parse(shown.out), nlohmann::json::parse(R"({"levels": []})"));
-
-    ASSERT_EQ(run({"convert", "empty.dat", "empty.json"}).status, 0);
-    EXPECT_EQ(nlohmann::json::parse(readFileText(at("empty.json")))["levels"].size(), 0u);
-    // An empty list is never written as a property file.
-    expectOneErrorLine(run({"convert", "empty.json", "back.dat"}), 1, "No properties set.");
-    EXPECT_FALSE(exists("back.dat"));
+    writeFileText(at("empty.json"), R"({"levels": []})");
+    for (const char* input : {"empty.dat", "empty.json"}) {
+        SCOPED_TRACE(input);
+        expectOneErrorLine(run({"show", input}), 1, "vimble: No properties set.");
+        expectOneErrorLine(run({"convert", input, "back.dat"}), 1, "vimble: No properties set.");
+        expectOneErrorLine(run({"convert", input, "back.json"}), 1, "vimble: No properties set.");
+    }
+    EXPECT_EQ(dir_.files(), (std::vector<std::string>{"empty.dat", "empty.json"}));
 }
 
 TEST_F(CliTest, UserLeafOfMoreThanSevenPointsWarnsButLoads) {

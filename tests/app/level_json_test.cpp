@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "app/run_vimble.h"
 #include "tree/error.h"
 #include "tree/profile.h"
 
@@ -180,6 +182,115 @@ TEST(LevelJson, RefusesTextThatIsNotCleanJson) {
         EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
+}
+
+// Each fault names the level it is in, counting every element of the list,
+// whatever kind of fault comes first.
+TEST(LevelJson, FaultsNameTheirLevel) {
+    const std::string level = [] {
+        const std::string text = levelsToJson(defaultLevels(1));
+        const std::size_t open = text.find("    {");
+        return text.substr(open, text.rfind('}', text.rfind(']')) + 1 - open);
+    }();
+    const struct {
+        const char* label;
+        std::string input;
+        const char* message;
+    } cases[] = {
+        {"a number before a level with a key twice", R"({"levels":[1,{"A":1,"A":2}]})",
+         "level 1: expected an object, got 1"},
+        {"a key twice after a good level", "{\"levels\":[" + level + R"(,{"A":1,"A":2}]})",
+         "level 2: field \"A\" appears twice"},
+        {"an array in place of the second level", "{\"levels\":[" + level + ",[]]}",
+         "level 2: expected an object, got an array"},
+        {"a good level, then an unknown field", "{\"levels\":[" + level + R"(,{"X":1}]})",
+         "level 2: unknown field \"X\""},
+        {"an empty third level", "{\"levels\":[" + level + "," + level + ",{}]}",
+         "level 3: field \"DiameterProfile\" is missing"},
+        {"one good level reads", "{\"levels\":[" + level + "]}", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (*c.message == '\0') {
+            EXPECT_EQ(levelsFromJson(c.input).CountLevels(), 1);
+            continue;
+        }
+        EXPECT_EQ(errorOf([&] { levelsFromJson(c.input); }), c.message);
+    }
+}
+
+// Values nested where numbers belong are refused, however deep, with the
+// field and cell they are in.
+TEST(LevelJson, NestedValuesNameTheirCell) {
+    Json doc = Json::parse(levelsToJson(defaultLevels(2)));
+    doc["levels"][1]["LeafProfile"][7] = Json::parse(R"([[{"a": [1, 2]}]])");
+    EXPECT_EQ(errorOf([&] { levelsFromJson(doc.dump()); }),
+              "level 2: field \"LeafProfile\": cell 7: expected an integer, got an array");
+    doc = Json::parse(levelsToJson(defaultLevels(2)));
+    doc["levels"][0]["Length"] = Json::parse(R"({"x": {"y": 1}})");
+    EXPECT_EQ(errorOf([&] { levelsFromJson(doc.dump()); }),
+              "level 1: field \"Length\": expected a number, got an object");
+    doc = Json::parse(levelsToJson(defaultLevels(1)));
+    doc["levels"][0]["ChildProfile"].push_back(Json::array({1}));
+    EXPECT_EQ(errorOf([&] { levelsFromJson(doc.dump()); }),
+              "level 1: field \"ChildProfile\": expected an array of 100 integers, got 101 values");
+}
+
+TEST(LevelJson, RawBytesInAParseErrorAreEscaped) {
+    const struct {
+        const char* label;
+        std::string input;
+        const char* shown;
+    } cases[] = {
+        {"a stray byte", "{\"levels\": [\xFF]}", "\\xFF"},
+        {"a broken character in a string", "{\"levels\": [\"\xC3(\"]}", "\\xC3"},
+        {"a control character", "{\"levels\": [tr\x01ue]}", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string message = errorOf([&] { levelsFromJson(c.input); });
+        EXPECT_EQ(message.rfind("parse error at line 1, column ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+        for (unsigned char b : message)
+            EXPECT_TRUE(b >= 0x20 && b < 0x7F) << message;
+    }
+}
+
+// A file is read in chunks and no further than the largest description's
+// text can reach; a string or number longer than any description holds
+// stops the reading at once.
+TEST(LevelJson, FilesAreReadWithinBounds) {
+    const testing::TempFolder dir;
+    const std::string too_large = (dir / "large.json").string();
+    testing::writeFileText(too_large, "");
+    std::filesystem::resize_file(too_large, kMaxJsonBytes + 1);  // sparse: takes no disk
+    const std::string long_string = (dir / "string.json").string();
+    testing::writeFileText(long_string, "{\"levels\": [\"" + std::string(1 << 20, 'x') + "\"]}");
+    const std::string long_number = (dir / "number.json").string();
+    testing::writeFileText(long_number, "{\"levels\": [1" + std::string(5000, '0') + "]}");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.json");
+    const std::string zero = (dir / "zero.json").string();
+
+    EXPECT_EQ(kMaxJsonBytes, 32767u * 32768u);
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {too_large, "'" + too_large + "' is too large for a description: more than " +
+                        std::to_string(kMaxJsonBytes) +
+                        " bytes (a description has at most 32767 levels)"},
+        {long_string,
+         "'" + long_string +
+             "': a string or number longer than 4096 bytes, which no description holds"},
+        {long_number,
+         "'" + long_number +
+             "': a string or number longer than 4096 bytes, which no description holds"},
+        // Endless zero bytes are one endless token.
+        {zero,
+         "'" + zero + "': a string or number longer than 4096 bytes, which no description holds"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { levelsFromJsonFile(c.path); }), c.message);
 }
 
 TEST(LevelJson, FileKindFollowsTheExtensionInAnyCase) {
