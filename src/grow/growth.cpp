@@ -2,7 +2,9 @@
 
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "grow/geometry.h"
@@ -18,6 +20,7 @@ constexpr double kPi = std::numbers::pi;
 // One branch whose segments are made and whose children are still to come.
 struct BranchFrame {
     const TLevel* level = nullptr;
+    int level_number = 0;  // as the user counts levels, for messages
     int32_t child_profile_sum = 0;
     int32_t first_segment = 0;  // index of the start piece
     int32_t last_segment = 0;   // index of the branch's last segment
@@ -25,6 +28,18 @@ struct BranchFrame {
     int16_t children = 0;       // N, 0 when the level has no next level
     int16_t next_child = 1;
 };
+
+// The 16-bit number a count or place of growth rounds to. What does not
+// fit stops the growth, naming the level, what the number is and its value.
+int16_t roundForGrowth(long double x, int level_number, const std::string& what) {
+    if (!std::isfinite(x))
+        throw levelError(level_number, what + " is " + formatGeneral(x), kInvalidFloatingPoint);
+    const long double r = roundHalfEven(x);
+    if (r < std::numeric_limits<int16_t>::min() || r > std::numeric_limits<int16_t>::max())
+        throw levelError(level_number, what + " is " + formatGeneral(r) + ", beyond 16 bits",
+                         kRangeCheckError);
+    return static_cast<int16_t>(r);
+}
 
 // An angle along the branch from its profile: above 100 it turns from the
 // start value toward the parent's, below 100 toward the parent's plus 2 pi.
@@ -60,7 +75,10 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
         idx = kProfileCells - 1;
 
     Angles parent_angles = SegmentAngles(parent.StartPoint, parent.EndPoint);
-    const int16_t level_index = narrow<int16_t>(parent.Level + 1);
+    const int level_number = parent.Level + 2;  // as the user counts levels
+    if (parent.Level + 1 > std::numeric_limits<int16_t>::max())
+        throw levelError(level_number, "a segment numbers at most 32767 levels", kRangeCheckError);
+    const auto level_index = static_cast<int16_t>(parent.Level + 1);
     const TLevel& v = *levels_.LevelAt(level_index);
     if (v.AbsoluteDir)
         parent_angles.phi = 0;
@@ -76,7 +94,7 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
     const double length = std::fabs((1 + (rnd_.next() - 0.5) * v.LengthNoise / 50) * base_length);
 
     if (v.LengthCuts + 1 == 0)
-        throw Error(kDivisionByZero);
+        throw levelError(level_number, "LengthCuts -1 leaves no segment length", kDivisionByZero);
     const double cut_step = 100.0 / (v.LengthCuts + 1);
 
     double step = 1e-6;
@@ -84,11 +102,16 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
     segments_.BranchCount = checkedAdd(segments_.BranchCount, 1);
     BranchFrame frame;
     frame.level = &v;
+    frame.level_number = level_number;
     frame.first_segment = static_cast<int32_t>(segments_.size());
     frame.length = length;
 
     // Per-branch factors of the per-segment formulas, worked out once.
-    const int16_t branch_number = narrow<int16_t>(segments_.BranchCount);
+    if (segments_.BranchCount > std::numeric_limits<int16_t>::max())
+        throw levelError(level_number,
+                         "the tree has more than 32767 branches, the most it can number",
+                         kRangeCheckError);
+    const auto branch_number = static_cast<int16_t>(segments_.BranchCount);
     const double angle_noise = kPi * v.AngleNoise / 10000;
     const double dir_noise = kPi * v.DirNoise / 10000;
     const double diameter_scale =
@@ -105,8 +128,14 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
             last = true;
         }
         const double cell = roundHalfEven(t);
+        // Only a negative cut count steps out of the profile: it makes the
+        // segments run backwards from the branch's start.
         if (!(cell >= 0 && cell < kProfileCells))
-            throw Error(kRangeCheckError);
+            throw levelError(level_number,
+                             "LengthCuts " + std::to_string(v.LengthCuts) +
+                                 " takes the branch to profile cell " + formatGeneral(cell) +
+                                 ", outside 0..99",
+                             kRangeCheckError);
         const int k = static_cast<int>(cell);
 
         double theta_k = profileAngle(v.AngleProfile.values[k], theta0, theta_p);
@@ -139,8 +168,13 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
     const double divisor = std::fabs(base_length + 1e-5);
     const double drawn = (v.ChildMin + rnd_.next() * (v.ChildMax - v.ChildMin)) * length;
     if (divisor == 0)
-        throw Error(kDivisionByZero);
-    const int16_t n = roundTo<int16_t>(drawn / divisor);
+        throw levelError(level_number,
+                         "a branch length of " + formatGeneral(base_length) +
+                             " before noise leaves the child count no divisor",
+                         kDivisionByZero);
+    const int16_t n =
+        roundForGrowth(static_cast<long double>(drawn) / divisor, level_number,
+                       "the child count of a branch of length " + formatGeneral(length));
     const bool has_next_level = level_index < levels_.CountLevels() - 1;
     frame.children = has_next_level && n >= 1 ? n : 0;
     if (frame.children > 0)
@@ -171,7 +205,9 @@ void Grower::growChild(BranchFrame& frame) {
     const TPoint3D q{s.StartPoint.X + f * (s.EndPoint.X - s.StartPoint.X),
                      s.StartPoint.Y + f * (s.EndPoint.Y - s.StartPoint.Y),
                      s.StartPoint.Z + f * (s.EndPoint.Z - s.StartPoint.Z)};
-    const int16_t pos = roundTo<int16_t>(100 * d / frame.length);
+    const int16_t pos =
+        roundForGrowth(100 * static_cast<long double>(d) / frame.length, frame.level_number,
+                       "the place of a child on a branch of length " + formatGeneral(frame.length));
     ++frame.next_child;
     // The frame reference dies with the push below.
     BranchFrame child = growBranch(q, host, pos);
@@ -204,6 +240,7 @@ void GrowTree(const LevelList& levels, SegmentList& segments, Random& rnd) {
     stub.Level = -1;
     segments.append(stub);
     segments.BranchCount = 1;
+    segments.complete = false;
     Grower grower(levels, segments, rnd);
     try {
         grower.run();
@@ -212,6 +249,7 @@ void GrowTree(const LevelList& levels, SegmentList& segments, Random& rnd) {
         throw;
     }
     segments.trimStorage();
+    segments.complete = true;
 }
 
 }  // namespace vimble

@@ -9,8 +9,9 @@
 namespace vimble {
 
 // Rebuilds `segments` from `levels` (which must not be empty): the root stub,
-// then the trunk and every branch in pre-order. On an error it throws Error;
-// the segments completed so far stay in the list, consistent.
+// then the trunk and every branch in pre-order, and marks the list complete.
+// On an error it throws Error naming the level and the cause; the segments
+// completed so far stay in the list, consistent, and it is not complete.
 void GrowTree(const LevelList& levels, SegmentList& segments, Random& rnd);
 
 }  // namespace vimble

@@ -35,6 +35,7 @@ class SegmentList {
         segments_.clear();
         segments_.shrink_to_fit();
         BranchCount = 0;
+        complete = true;
     }
     // Empties the list but keeps its storage for the next growth, which
     // saves the page faults of fresh memory when the user grows again.
@@ -65,6 +66,10 @@ class SegmentList {
 
     // Counter of branches of the last growth (1 before the trunk).
     int32_t BranchCount = 0;
+    // False while a growth is under way and after one that stopped with an
+    // error: the list then holds a tree that is not the description's. A
+    // list made otherwise (by hand, in tests) is taken as complete.
+    bool complete = true;
 
   private:
     std::vector<TSegment> segments_;

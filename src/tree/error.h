@@ -21,4 +21,11 @@ inline constexpr const char* kInvalidFloatingPoint = "Invalid floating point ope
 inline constexpr const char* kFloatingPointOverflow = "Floating point overflow";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 
+// A numeric failure with where and why, the platform's words kept at the
+// end: "level 3: LengthCuts -1 leaves no segment length (Division by zero)".
+// Levels are counted from 1, as the user counts them.
+inline Error levelError(int level_number, const std::string& cause, const char* what) {
+    return Error("level " + std::to_string(level_number) + ": " + cause + " (" + what + ")");
+}
+
 }  // namespace vimble

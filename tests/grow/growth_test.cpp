@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "grow/geometry.h"
 #include "tree/error.h"
+#include "tree/numeric.h"
 
 namespace vimble {
 namespace {
@@ -51,7 +57,10 @@ void expectConsistent(const SegmentList& segments) {
             ASSERT_EQ(s.BranchNumber, branch + 1) << "branch numbers rise by one in list order";
             branch = s.BranchNumber;
         } else {
-            EXPECT_EQ(s.StartPoint, segments[i - 1].EndPoint);
+            // Bit for bit, so that a point of NaNs (grown from a NaN length)
+            // still counts as the same point.
+            EXPECT_EQ(std::memcmp(&s.StartPoint, &segments[i - 1].EndPoint, sizeof(TPoint3D)), 0)
+                << "segment " << i;
             EXPECT_EQ(s.Parent, segments[i - 1].Parent);
         }
     }
@@ -197,16 +206,21 @@ TEST(Growth, ErrorsStopGrowthAndKeepAConsistentTree) {
         LevelList levels = defaultLevels(2);
         levels[1].LengthCuts = -1;
         SegmentList segments;
-        EXPECT_EQ(growError(levels, segments), "Division by zero");
+        EXPECT_EQ(growError(levels, segments),
+                  "level 2: LengthCuts -1 leaves no segment length (Division by zero)");
         expectConsistent(segments);
         EXPECT_EQ(segments.size(), 13u);  // the trunk was finished
+        EXPECT_FALSE(segments.complete);
     }
     {
         LevelList levels = defaultLevels(1);
         levels[0].LengthCuts = -2;
         SegmentList segments;
-        EXPECT_EQ(growError(levels, segments), "Range check error");
+        EXPECT_EQ(growError(levels, segments),
+                  "level 1: LengthCuts -2 takes the branch to profile cell -100, outside 0..99 "
+                  "(Range check error)");
         expectConsistent(segments);
+        EXPECT_FALSE(segments.complete);
     }
     {
         // 200 x 200 branches pass the 16-bit branch number.
@@ -219,7 +233,9 @@ TEST(Growth, ErrorsStopGrowthAndKeepAConsistentTree) {
         levels[2].LengthCuts = 0;
         ConstProfile(levels[1].LengthProfile, 200);
         SegmentList segments;
-        EXPECT_EQ(growError(levels, segments), "Range check error");
+        EXPECT_EQ(growError(levels, segments),
+                  "level 3: the tree has more than 32767 branches, the most it can number "
+                  "(Range check error)");
         expectConsistent(segments);
         EXPECT_EQ(segments.back().BranchNumber, 32767);
     }
@@ -240,9 +256,82 @@ TEST(Growth, AChildCountBeyondSixteenBitsIsARangeError) {
     levels[0].LengthNoise = 100;
     levels[0].ChildMin = levels[0].ChildMax = 32767;
     SegmentList segments;
-    EXPECT_EQ(growError(levels, segments, seed), "Range check error");
+    const std::string message = growError(levels, segments, seed);
+    EXPECT_EQ(message.rfind("level 1: the child count of a branch of length ", 0), 0u) << message;
+    EXPECT_TRUE(message.ends_with(", beyond 16 bits (Range check error)")) << message;
     expectConsistent(segments);
     EXPECT_EQ(segments.size(), 13u);
+}
+
+// Numbers that growth cannot work with, as a property file can hold them:
+// the message names the level, what went wrong and the platform's words.
+TEST(Growth, NumericFailuresNameTheLevelAndTheCause) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    // A Length whose value without noise, plus the 1E-5 that keeps the child
+    // count's divisor off zero, is exactly zero.
+    double cancelling = -1e-5;
+    while (cancelling * 200 / 200 + 1e-5 != 0)
+        cancelling = std::nextafter(cancelling, 0.0);
+    const struct {
+        const char* label;
+        int level;  // 0-based
+        std::function<void(TLevel&)> edit;
+        std::string message;
+    } cases[] = {
+        {"no length", 0, [](TLevel& v) { v.Length = std::nan(""); },
+         "level 1: the child count of a branch of length NAN is NAN "
+         "(Invalid floating point operation)"},
+        {"endless length", 1, [](TLevel& v) { v.Length = kInf; },
+         "level 2: the child count of a branch of length INF is NAN "
+         "(Invalid floating point operation)"},
+        {"length that cancels the guard", 0,
+         [&](TLevel& v) {
+             v.Length = cancelling;
+             ConstProfile(v.LengthProfile, 200);
+         },
+         "level 1: a branch length of " + formatGeneral(cancelling * 200 / 200) +
+             " before noise leaves the child count no divisor (Division by zero)"},
+        // Segments so long that their squared length overflows.
+        {"children of a branch whose segments overflow", 0,
+         [](TLevel& v) {
+             v.Length = 1e200;
+             v.LengthNoise = 0;
+             v.ChildMin = v.ChildMax = 1;
+             ConstProfile(v.LengthProfile, 200);
+             ConstProfile(v.AngleNoiseProfile, 0);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LevelList levels = defaultLevels(2);
+        c.edit(levels[c.level]);
+        SegmentList segments;
+        const std::string message = growError(levels, segments);
+        if (c.message.empty()) {
+            EXPECT_EQ(message.rfind("level 1: the place of a child on a branch of length ", 0), 0u)
+                << message;
+            EXPECT_TRUE(message.ends_with("(Invalid floating point operation)")) << message;
+        } else {
+            EXPECT_EQ(message, c.message);
+        }
+        expectConsistent(segments);
+        EXPECT_FALSE(segments.complete);
+    }
+}
+
+TEST(Growth, ACompleteGrowthIsMarkedSo) {
+    SegmentList segments;
+    EXPECT_TRUE(segments.complete);  // a list made by hand is taken as it is
+    LevelList levels = defaultLevels(2);
+    EXPECT_EQ(growError(levels, segments), "");
+    EXPECT_TRUE(segments.complete);
+    levels[1].LengthCuts = -1;
+    EXPECT_NE(growError(levels, segments), "");
+    EXPECT_FALSE(segments.complete);
+    levels[1].LengthCuts = 3;
+    EXPECT_EQ(growError(levels, segments), "");
+    EXPECT_TRUE(segments.complete);
 }
 
 TEST(Growth, ALongChainOfLevelsDoesNotExhaustTheStack) {
@@ -256,7 +345,9 @@ TEST(Growth, ALongChainOfLevelsDoesNotExhaustTheStack) {
         levels.AddLevel(0.3L);
     SegmentList segments;
     // The last branch would be number 32768, one past the 16-bit field.
-    EXPECT_EQ(growError(levels, segments), "Range check error");
+    EXPECT_EQ(growError(levels, segments),
+              "level 32767: the tree has more than 32767 branches, the most it can number "
+              "(Range check error)");
     EXPECT_EQ(segments.back().Level, 32765);
     EXPECT_EQ(segments.back().BranchNumber, 32767);
     expectConsistent(segments);
