@@ -330,8 +330,8 @@ TEST_F(CliTest, HelpAndVersion) {
         const RunResult help = run({flag});
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
-        for (const char* line : {"new OUT.dat", "show TREE.dat", "convert IN OUT",
-                                 "plant TREE.dat OUT.cob [--seed N]"})
+        for (const char* line :
+             {"new OUT.dat", "show TREE.dat", "convert IN OUT", "plant TREE.dat OUT [--seed N]"})
             EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
     const RunResult version = run({"--version"});

@@ -130,8 +130,11 @@ TEST_F(PlantTest, FailuresChangeNothingOnDisk) {
         {{"cuts.dat", "old.cob"}, 1, "vimble: Division by zero"},
         {{"empty.dat", "old.cob"}, 1, "vimble: No properties set\\."},
         {{"missing.dat", "old.cob"}, 1, "vimble: Cannot open 'missing\\.dat': .*"},
-        {{"tree.dat", "old.obj"}, 1, "vimble: cannot plant 'old\\.obj': only COB .*"},
-        {{"tree.dat", "old.cob.txt"}, 1, "vimble: cannot plant .*"},
+        {{"tree.dat", "old.txt"},
+         2,
+         "vimble: cannot plant 'old\\.txt': the model's name must end in \\.cob, \\.obj, \\.glb or "
+         "\\.dxf"},
+        {{"tree.dat", "old.cob.txt"}, 2, "vimble: cannot plant .*"},
         {{"tree.dat", "no/folder/old.cob"}, 1, "vimble: Cannot write .*"},
         {{"tree.dat", "old.cob", "--seed", "-1"}, 2, "vimble: '-1' is not a valid seed .*"},
         {{"tree.dat", "old.cob", "--seed", "18446744073709551616"},
@@ -139,7 +142,9 @@ TEST_F(PlantTest, FailuresChangeNothingOnDisk) {
          "vimble: .* not a valid seed .*"},
         {{"tree.dat", "old.cob", "--seed"}, 2, "vimble: --seed needs a number"},
         {{"tree.dat", "old.cob", "--seed", "1", "--seed", "2"}, 2, "vimble: --seed is given twice"},
-        {{"tree.dat"}, 2, "vimble: usage: vimble plant TREE\\.dat OUT\\.cob \\[--seed N\\]"},
+        {{"tree.dat"},
+         2,
+         "vimble: usage: vimble plant TREE\\.dat OUT\\.\\{cob,obj,glb,dxf\\} \\[--seed N\\]"},
     };
     const auto before = folder_.files();
     for (const auto& c : cases) {
@@ -153,7 +158,8 @@ TEST_F(PlantTest, FailuresChangeNothingOnDisk) {
         if (c.status == 1)
             EXPECT_EQ(lines.size(), 1u) << what;
         else
-            EXPECT_EQ(lines.back(), "vimble: usage: vimble plant TREE.dat OUT.cob [--seed N]");
+            EXPECT_EQ(lines.back(),
+                      "vimble: usage: vimble plant TREE.dat OUT.{cob,obj,glb,dxf} [--seed N]");
         EXPECT_EQ(r.out, "") << what;
         EXPECT_EQ(folder_.files(), before) << what;
         EXPECT_EQ(readFileText(folder_ / "old.cob"), "the user's old model") << what;

@@ -21,7 +21,9 @@ constexpr const char* kUsage =
     "  show TREE.dat                      print a tree description as JSON\n"
     "  convert IN OUT                     convert a description between .dat and .json,\n"
     "                                     chosen by the names' extensions\n"
-    "  plant TREE.dat OUT.cob [--seed N]  grow the tree and write it as a model file\n"
+    "  plant TREE.dat OUT [--seed N]      grow the tree and write it as a model file:\n"
+    "                                     COB, OBJ (+ MTL), glTF binary or DXF, chosen\n"
+    "                                     by OUT's extension (.cob, .obj, .glb, .dxf)\n"
     "  --help, -h                         print this help\n"
     "  --version                          print the version\n";
 

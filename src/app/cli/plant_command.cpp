@@ -1,9 +1,9 @@
-// `vimble plant TREE.dat OUT.cob [--seed N]`: grows the description and writes
-// the tree as a model file, as "Plant..." does in the window. Growth and
-// export draw from one generator in order, so a seed fixes the whole model.
+// `vimble plant TREE.dat OUT [--seed N]`: grows the description and writes
+// the tree as a model file, in the format that OUT's extension names, as
+// "Plant..." does in the window. Growth and export draw from one generator
+// in order, so a seed fixes the whole model.
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/cli/commands.h"
-#include "export/export_cob.h"
+#include "export/export_model.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/leaf_shape.h"
@@ -25,7 +25,8 @@ namespace vimble::cli {
 
 namespace {
 
-constexpr const char* kPlantUsage = "vimble: usage: vimble plant TREE.dat OUT.cob [--seed N]\n";
+constexpr const char* kPlantUsage =
+    "vimble: usage: vimble plant TREE.dat OUT.{cob,obj,glb,dxf} [--seed N]\n";
 
 struct PlantArgs {
     std::string tree;
@@ -75,18 +76,6 @@ std::optional<PlantArgs> parseArgs(const Args& args, std::ostream& err) {
     return parsed;
 }
 
-// Only the COB form is written; the name's own extension must say so.
-bool isCobName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return false;
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".cob";
-}
-
 }  // namespace
 
 int cmdPlant(const Args& args, std::ostream& /*out*/, std::ostream& err) {
@@ -95,9 +84,14 @@ int cmdPlant(const Args& args, std::ostream& /*out*/, std::ostream& err) {
         err << kPlantUsage;
         return kExitUsage;
     }
-    if (!isCobName(parsed->model))
-        throw Error("cannot plant '" + parsed->model +
-                    "': only COB model files can be written (the name must end in .cob)");
+    // The model's extension picks its writer.
+    const std::optional<ModelFormat> format = ModelFormatOf(parsed->model);
+    if (!format) {
+        err << "vimble: cannot plant '" << parsed->model << "': the model's name must end in "
+            << ModelExtensionList() << "\n"
+            << kPlantUsage;
+        return kExitUsage;
+    }
     LevelList levels;
     LeafShapes shapes;
     InitLeafShapes(shapes);
@@ -109,7 +103,7 @@ int cmdPlant(const Args& args, std::ostream& /*out*/, std::ostream& err) {
     Random rnd = parsed->seed ? Random(*parsed->seed) : Random::fromClock();
     SegmentList segments;
     GrowTree(levels, segments, rnd);
-    ExportCob(parsed->model, segments, levels, shapes, rnd);
+    ExportModel(*format, parsed->model, segments, levels, shapes, rnd);
     return kExitOk;
 }
 

@@ -1,0 +1,140 @@
+#include "export/dxf_writer.h"
+
+#include <array>
+#include <vector>
+
+#include "export/block_pipeline.h"
+#include "export/mesh_source.h"
+#include "export/text_rows.h"
+#include "tree/safe_file.h"
+
+namespace vimble {
+
+namespace {
+
+constexpr std::size_t kBlockCorners = 8192;
+
+// The drawing's frame: the version (R12), and the two layers with their
+// colours from AutoCAD's palette (34 a bark brown, 3 green).
+constexpr std::string_view kHead =
+    "  0\nSECTION\n  2\nHEADER\n"
+    "  9\n$ACADVER\n  1\nAC1009\n"
+    "  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nTABLES\n"
+    "  0\nTABLE\n  2\nLAYER\n 70\n2\n"
+    "  0\nLAYER\n  2\nWOOD\n 70\n0\n 62\n34\n  6\nCONTINUOUS\n"
+    "  0\nLAYER\n  2\nLEAF\n 70\n0\n 62\n3\n  6\nCONTINUOUS\n"
+    "  0\nENDTAB\n"
+    "  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nENTITIES\n";
+constexpr std::string_view kTail = "  0\nENDSEC\n  0\nEOF\n";
+
+constexpr std::string_view kCornerCodes[4][3] = {
+    {" 10\n", " 20\n", " 30\n"},
+    {" 11\n", " 21\n", " 31\n"},
+    {" 12\n", " 22\n", " 32\n"},
+    {" 13\n", " 23\n", " 33\n"},
+};
+constexpr std::size_t kFaceMaxChars = 32 + 12 * (5 + kNumberMaxChars + 1);
+
+// One 3DFACE; a triangle repeats its third corner as the fourth.
+void putFace(ByteBlock& out, std::string_view layer, const TPoint3D& a, const TPoint3D& b,
+             const TPoint3D& c, const TPoint3D& d) {
+    char* p = putText(out.room(kFaceMaxChars), "  0\n3DFACE\n  8\n");
+    p = putText(p, layer);
+    const TPoint3D* corners[4] = {&a, &b, &c, &d};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double xyz[3] = {corners[i]->X, corners[i]->Y, corners[i]->Z};
+        for (std::size_t k = 0; k < 3; ++k) {
+            p = putText(p, kCornerCodes[i][k]);
+            p = putReal(p, xyz[k]);
+            *p++ = '\n';
+        }
+    }
+    out.endAt(p);
+}
+
+// A polygon as 3DFACEs: itself when it has three or four corners, else a
+// fan of triangles from its first corner. Fewer than three corners cover
+// nothing and give no face.
+template <class CornerAt>
+void putPolygon(ByteBlock& out, std::string_view layer, std::size_t n, CornerAt&& at) {
+    if (n == 3 || n == 4) {
+        putFace(out, layer, at(0), at(1), at(2), at(n - 1));
+        return;
+    }
+    for (std::size_t j = 1; j + 1 < n; ++j)
+        putFace(out, layer, at(0), at(j), at(j + 1), at(j + 1));
+}
+
+constexpr std::string_view kWoodLayer = "WOOD\n";
+constexpr std::string_view kLeafLayer = "LEAF\n";
+
+// The faces of a run of branches, each after the leaves made at its start:
+// a drawing does not care for the order of its entities, so wood and
+// leaves come out of one walk.
+class DrawingFaces final : public MeshVisitor {
+  public:
+    DrawingFaces(BlockPipeline& pipeline, int leaf_points)
+        : pipeline_(pipeline), leaf_points_(static_cast<std::size_t>(leaf_points)) {}
+    void leaf(std::span<const TPoint3D> points) override {
+        pending_leaves_.insert(pending_leaves_.end(), points.begin(), points.end());
+    }
+    void woodBranch(const WoodBranch& b) override {
+        corners_ += b.corners.size() + pending_leaves_.size();
+        block_.push_back({std::move(pending_leaves_), b});
+        pending_leaves_ = {};
+        if (corners_ >= kBlockCorners)
+            flush();
+    }
+    void flush() {
+        if (block_.empty())
+            return;
+        pipeline_.submit([block = std::move(block_), m = leaf_points_](ByteBlock& out) {
+            for (const Entry& e : block) {
+                for (std::size_t at = 0; at < e.leaves.size(); at += m)
+                    putPolygon(out, kLeafLayer, m, [&](std::size_t i) { return e.leaves[at + i]; });
+                for (const BranchFace& f : e.branch.faces) {
+                    const auto corners = e.branch.cornersOf(f);
+                    putPolygon(out, kWoodLayer, corners.size(), [&](std::size_t i) {
+                        return e.branch.corners[static_cast<std::size_t>(corners[i])];
+                    });
+                }
+            }
+        });
+        block_ = {};
+        corners_ = 0;
+    }
+
+  private:
+    struct Entry {
+        std::vector<TPoint3D> leaves;
+        WoodBranch branch;
+    };
+    BlockPipeline& pipeline_;
+    std::size_t leaf_points_;
+    std::vector<TPoint3D> pending_leaves_;
+    std::vector<Entry> block_;
+    std::size_t corners_ = 0;
+};
+
+}  // namespace
+
+void ExportDxf(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
+               const LeafShapes& shapes, Random& rnd) {
+    MeshSource source(segments, levels, shapes, rnd);
+    SafeFileWriter file(file_name);
+    file.write(kHead);
+    {
+        BlockPipeline pipeline(file);
+        DrawingFaces faces(pipeline, source.leafPoints());
+        source.walk(kWoodCorners | kWoodFaces | kLeaves, faces);
+        faces.flush();
+        pipeline.drain();
+    }
+    file.write(kTail);
+    file.commit();
+    rnd = source.randomAfter();
+}
+
+}  // namespace vimble

@@ -1,0 +1,55 @@
+#include "export/export_model.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "export/dxf_writer.h"
+#include "export/export_cob.h"
+#include "export/gltf_writer.h"
+#include "export/obj_writer.h"
+
+namespace vimble {
+
+std::optional<ModelFormat> ModelFormatOf(std::string_view file_name) {
+    const std::size_t slash = file_name.find_last_of('/');
+    const std::size_t dot = file_name.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return std::nullopt;
+    std::string ext(file_name.substr(dot + 1));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const ModelFormatInfo& info : kModelFormats)
+        if (ext == info.extension)
+            return info.format;
+    return std::nullopt;
+}
+
+std::string ModelExtensionList() {
+    std::string list;
+    for (std::size_t i = 0; i < kModelFormats.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == kModelFormats.size() ? " or " : ", ";
+        list += std::string(".") + kModelFormats[i].extension;
+    }
+    return list;
+}
+
+void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
+                 const LevelList& levels, const LeafShapes& shapes, Random& rnd) {
+    switch (format) {
+        case ModelFormat::Cob:
+            ExportCob(file_name, segments, levels, shapes, rnd);
+            return;
+        case ModelFormat::Obj:
+            ExportObj(file_name, segments, levels, shapes, rnd);
+            return;
+        case ModelFormat::Glb:
+            ExportGlb(file_name, segments, levels, shapes, rnd);
+            return;
+        case ModelFormat::Dxf:
+            ExportDxf(file_name, segments, levels, shapes, rnd);
+            return;
+    }
+}
+
+}  // namespace vimble

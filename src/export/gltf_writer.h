@@ -1,0 +1,28 @@
+#pragma once
+// The tree as a glTF 2.0 binary file (.glb): one scene whose node "Tree"
+// holds the nodes "Wood" and "Leaf", each with one triangle mesh of
+// positions, normals and texture coordinates, and a material each (the leaf
+// material two-sided).
+//
+// glTF is +Y up and in metres; the model is Z up, so every point and normal
+// (x, y, z) is written as (x, z, -y), a turn about X that keeps the winding,
+// and one model unit is taken as one metre. Texture V runs down in glTF, so
+// V is written as 1 - V.
+
+#include <string>
+
+#include "grow/segment.h"
+#include "tree/leaf_shape.h"
+#include "tree/level_list.h"
+#include "tree/random.h"
+
+namespace vimble {
+
+// Writes `file_name` safely (temporary file beside it, renamed on success).
+// The tree is walked several times with copies of `rnd`, which is left as
+// one export leaves it. Throws Error on any failure, and for a model beyond
+// the 4 GiB that a glb file's 32-bit length can hold.
+void ExportGlb(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
+               const LeafShapes& shapes, Random& rnd);
+
+}  // namespace vimble

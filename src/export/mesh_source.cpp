@@ -1,0 +1,215 @@
+#include "export/mesh_source.h"
+
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "export/branch_walk.h"
+#include "export/wood_counts.h"
+#include "export/wood_faces.h"
+#include "export/wood_tex_vertices.h"
+#include "export/wood_vertices.h"
+#include "grow/geometry.h"
+#include "tree/error.h"
+#include "tree/property_file.h"
+
+namespace vimble {
+
+namespace {
+
+// The unit vector along a segment, as the ring's plane is laid across it
+// (SegmentAngles, also for a segment of no length).
+TPoint3D segmentAxis(const TSegment& g) {
+    const Angles a = SegmentAngles(g.StartPoint, g.EndPoint);
+    const double sb = std::sin(a.theta);
+    return {sb * std::cos(a.phi), sb * std::sin(a.phi), std::cos(a.theta)};
+}
+
+TPoint3D negated(const TPoint3D& p) {
+    return {-p.X, -p.Y, -p.Z};
+}
+
+// The corners' own lists, filled by the passes.
+struct CornerList final : VertexSink {
+    std::vector<TPoint3D>* corners = nullptr;
+    void vertex(const TPoint3D& p) override { corners->push_back(p); }
+};
+
+struct DroppedCorners final : VertexSink {
+    void vertex(const TPoint3D&) override {}
+};
+
+struct TexList final : TexVertexSink {
+    std::vector<TexCoord>* tex = nullptr;
+    void texVertex(double u, double v) override { tex->push_back({u, v}); }
+};
+
+struct FaceList final : FaceSink {
+    WoodBranch* piece = nullptr;
+    void capFace(std::span<const int32_t> corners) override { add(corners, true); }
+    void sideFace(int32_t a, int32_t b, int32_t c, int32_t d) override {
+        const int32_t corners[4] = {a, b, c, d};
+        add(corners, false);
+    }
+    void add(std::span<const int32_t> corners, bool cap) {
+        piece->faces.push_back({static_cast<uint32_t>(piece->face_corners.size()),
+                                static_cast<uint32_t>(corners.size()), cap});
+        piece->face_corners.insert(piece->face_corners.end(), corners.begin(), corners.end());
+    }
+};
+
+}  // namespace
+
+TPoint3D LeafNormal(std::span<const TPoint3D> points) {
+    double nx = 0, ny = 0, nz = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TPoint3D& a = points[i];
+        const TPoint3D& b = points[(i + 1) % points.size()];
+        nx += (a.Y - b.Y) * (a.Z + b.Z);
+        ny += (a.Z - b.Z) * (a.X + b.X);
+        nz += (a.X - b.X) * (a.Y + b.Y);
+    }
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(len > 1e-300) || !std::isfinite(len))
+        return {0, 0, 1};
+    return {nx / len, ny / len, nz / len};
+}
+
+// Gathers the leaf rows of the placer into whole leaves for the visitor.
+class MeshSource::LeafGatherer final : public VertexSink {
+  public:
+    LeafGatherer(int points, MeshVisitor* visitor) : points_(points), visitor_(visitor) {}
+    void vertex(const TPoint3D& p) override {
+        leaf_[static_cast<std::size_t>(held_++)] = p;
+        if (held_ == points_) {
+            held_ = 0;
+            if (visitor_)
+                visitor_->leaf(std::span<const TPoint3D>(leaf_.data(), leaf_.size())
+                                   .first(static_cast<std::size_t>(points_)));
+        }
+    }
+
+  private:
+    int points_;
+    MeshVisitor* visitor_;  // null when the leaves are only placed for their draws
+    int held_ = 0;
+    std::array<TPoint3D, kLeafSlots> leaf_{};
+};
+
+MeshSource::MeshSource(const SegmentList& segments, const LevelList& levels,
+                       const LeafShapes& shapes, const Random& rnd)
+    : segments_(segments), levels_(levels), shapes_(shapes), start_(rnd), after_(rnd) {
+    // A tree whose description was deleted after it grew has no side counts
+    // or leaf settings to mesh it with.
+    if (levels.empty())
+        throw Error(kNoPropertiesSet);
+    has_leaves_ = TreeHasLeaves(levels);
+    if (has_leaves_)
+        leaf_points_ = LeafPointCount(levels, shapes);
+    wood_vertices_ = CountWoodVertices(segments, levels);
+    wood_faces_ = CountWoodFaces(segments, levels);
+    for (std::size_t i = kFirstMeshedSegment; i < segments.size(); ++i) {
+        if (startsBranch(segments, i)) {
+            cap_corners_ += sideCount(branchLevel(levels, segments[i]));
+            ++branches_;
+        }
+    }
+}
+
+void MeshSource::walk(unsigned parts, MeshVisitor& visitor) {
+    const bool draws = (parts & (kWoodCorners | kLeaves)) != 0;
+    Random rnd = start_;
+    // Leaves are placed whenever the corners are made, asked for or not:
+    // their draws come between the rings' and must be taken all the same.
+    std::optional<LeafGatherer> gatherer;
+    std::optional<LeafPlacer> placer;
+    if (draws && has_leaves_) {
+        gatherer.emplace(leaf_points_, (parts & kLeaves) ? &visitor : nullptr);
+        placer.emplace(branch_, levels_, shapes_, rnd, *gatherer);
+    }
+    piece_.base = 0;
+    for (std::size_t first = kFirstMeshedSegment; first < segments_.size();) {
+        std::size_t end = first + 1;
+        while (end < segments_.size() && !startsBranch(segments_, end))
+            ++end;
+        makeBranch(first, end, parts, rnd, placer ? &*placer : nullptr);
+        visitor.woodBranch(piece_);
+        piece_.base += static_cast<int64_t>(end - first) * piece_.sides;
+        first = end;
+    }
+    if (draws) {
+        after_ = rnd;
+        leaf_total_ = placer ? placer->LeafTotal() : 0;
+    }
+}
+
+void MeshSource::makeBranch(std::size_t first, std::size_t end, unsigned parts, Random& rnd,
+                            LeafPlacer* leaves) {
+    // The passes see the branch as a tree of its own: the root stub, then
+    // the branch's segments. So they make exactly this branch's part of
+    // their lists, with indices from the branch's first corner.
+    branch_.clearKeepingStorage();
+    branch_.append(segments_[0]);
+    for (std::size_t i = first; i < end; ++i)
+        branch_.append(segments_[i]);
+
+    WoodBranch& p = piece_;
+    p.sides = sideCount(branchLevel(levels_, segments_[first]));
+    p.segment_count = static_cast<int64_t>(end - first);
+    p.corners.clear();
+    p.outward.clear();
+    p.tex.clear();
+    p.faces.clear();
+    p.face_corners.clear();
+
+    if (parts & (kWoodCorners | kLeaves)) {
+        BranchStartHook hook;
+        if (leaves)
+            hook = [leaves](std::size_t at, const TLevel& level) {
+                leaves->PlaceBranchLeaves(at, level);
+            };
+        CornerList kept;
+        kept.corners = &p.corners;
+        DroppedCorners dropped;
+        VertexSink& sink = (parts & kWoodCorners) ? static_cast<VertexSink&>(kept) : dropped;
+        WriteWoodVertices(branch_, levels_, rnd, sink, hook);
+    }
+    if (parts & kWoodCorners) {
+        assert(p.corners.size() == (end - first) * static_cast<std::size_t>(p.sides));
+        const auto sides = static_cast<std::size_t>(p.sides);
+        for (std::size_t k = 0; k < p.corners.size(); ++k) {
+            const TSegment& g = segments_[first + k / sides];
+            const TPoint3D& c = p.corners[k];
+            const double dx = c.X - g.EndPoint.X;
+            const double dy = c.Y - g.EndPoint.Y;
+            const double dz = c.Z - g.EndPoint.Z;
+            const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (len > 1e-150 && std::isfinite(len)) {
+                p.outward.push_back({dx / len, dy / len, dz / len});
+            } else {
+                // A ring of no radius: the direction its corner would have
+                // at radius 1.
+                const Angles a = SegmentAngles(g.StartPoint, g.EndPoint);
+                const double theta = 2 * std::numbers::pi * static_cast<double>(k % sides) /
+                                     static_cast<double>(sides);
+                p.outward.push_back(RingPoint({0, 0, 0}, theta, 1, a.phi, a.theta));
+            }
+        }
+        p.start_normal = negated(segmentAxis(segments_[first]));
+        p.end_normal = segmentAxis(segments_[end - 1]);
+    }
+    if (parts & kWoodTex) {
+        TexList list;
+        list.tex = &p.tex;
+        WriteWoodTexVertices(branch_, levels_, list);
+    }
+    if (parts & kWoodFaces) {
+        FaceList list;
+        list.piece = &p;
+        WriteWoodFaces(branch_, levels_, list);
+    }
+}
+
+}  // namespace vimble

@@ -1,0 +1,209 @@
+// `vimble plant` in every model format, checked with real readers: the
+// Khronos glTF-Validator for .glb files and assimp for all four formats.
+// Both are installed by `make deps`; without them those tests skip, saying
+// which tool is missing.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/run_vimble.h"
+#include "tree/level_list.h"
+#include "tree/profile.h"
+#include "tree/property_file.h"
+
+namespace vimble {
+namespace {
+
+using testing::readFileText;
+using testing::RunResult;
+using testing::TempFolder;
+
+LevelList levelsWithCounts(std::vector<int16_t> children, int16_t twig_leaves) {
+    const GeneratorSettings settings;
+    LevelList levels;
+    for (std::size_t i = 0; i <= children.size(); ++i)
+        levels.AddLevel(settings.Deviation);
+    for (std::size_t i = 0; i < children.size(); ++i)
+        levels[static_cast<int>(i)].ChildMin = levels[static_cast<int>(i)].ChildMax = children[i];
+    levels[static_cast<int>(children.size())].LeafNumber = twig_leaves;
+    return levels;
+}
+
+class PlantFormatsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SaveProperties((folder_ / "one.dat").string(), levelsWithCounts({}, 0));
+        SaveProperties((folder_ / "three.dat").string(), levelsWithCounts({4, 3}, 6));
+        // Over 1,000 branches: the wood has more than 65,535 vertices.
+        SaveProperties((folder_ / "big.dat").string(), levelsWithCounts({10, 10, 9}, 5));
+    }
+
+    RunResult plant(const std::string& tree, const std::string& model) {
+        return folder_.run({"plant", tree, model, "--seed", "3"});
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(PlantFormatsTest, TheExtensionPicksTheWriter) {
+    const struct {
+        const char* name;
+        std::string start;  // the format's first bytes
+    } cases[] = {
+        {"a.cob", "Caligari V00.01ALH"},
+        {"b.OBJ", "# Vimble tree\nmtllib b.mtl\no Wood\n"},
+        {"c.glb", "glTF"},
+        {"d.Dxf", "  0\nSECTION\n  2\nHEADER\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = plant("three.dat", c.name);
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(readFileText(folder_ / c.name).rfind(c.start, 0), 0u) << c.name;
+    }
+    EXPECT_EQ(readFileText(folder_ / "b.mtl").rfind("# Vimble materials\nnewmtl Bark\n", 0), 0u);
+    EXPECT_EQ(folder_.files(),
+              (std::vector<std::string>{"a.cob", "b.OBJ", "b.mtl", "big.dat", "c.glb", "d.Dxf",
+                                        "one.dat", "three.dat"}));
+}
+
+TEST_F(PlantFormatsTest, AnUnknownExtensionIsAUsageErrorListingTheFormats) {
+    const auto before = folder_.files();
+    for (const char* name : {"tree.gltf", "tree", "tree.obj.bak"}) {
+        const RunResult r = plant("three.dat", name);
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.err, std::string("vimble: cannot plant '") + name +
+                             "': the model's name must end in .cob, .obj, .glb or .dxf\n"
+                             "vimble: usage: vimble plant TREE.dat OUT.{cob,obj,glb,dxf} "
+                             "[--seed N]\n");
+    }
+    EXPECT_EQ(folder_.files(), before);
+}
+
+std::string toolsFolder() {
+    return std::string(VIMBLE_TEST_DATA) + "/../tools";
+}
+
+// Runs a shell command, its output going into a file beside the work folder.
+std::pair<int, std::string> capture(const TempFolder& folder, const std::string& command) {
+    const std::string out = (folder.work().parent_path() / "tool.txt").string();
+    const int status = std::system((command + " > '" + out + "' 2>&1").c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFileText(out)};
+}
+
+TEST_F(PlantFormatsTest, GltfValidatorFindsNoErrorAndNoWarning) {
+    if (std::system("command -v node > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "node is not installed (make deps installs it)";
+    if (!std::filesystem::exists(toolsFolder() + "/node_modules/gltf-validator"))
+        GTEST_SKIP() << "gltf-validator is not installed in tests/tools (make deps installs it)";
+    for (const char* tree : {"one.dat", "three.dat", "big.dat"}) {
+        const std::string model = std::string(tree) + ".glb";
+        ASSERT_EQ(plant(tree, model).status, 0) << tree;
+        const auto [status, report] =
+            capture(folder_, "node '" + toolsFolder() + "/validate.mjs' '" +
+                                 (folder_ / model).string() + "'");
+        EXPECT_EQ(status, 0) << tree << ":\n" << report;
+        EXPECT_EQ(report.rfind("errors 0 warnings 0 ", 0), 0u) << report;
+    }
+}
+
+// What `assimp info` says of each mesh: vertices and faces.
+struct MeshCount {
+    int64_t vertices = 0;
+    int64_t faces = 0;
+    friend bool operator==(const MeshCount&, const MeshCount&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const MeshCount& c) {
+    return os << c.vertices << " vertices, " << c.faces << " faces";
+}
+
+std::vector<MeshCount> assimpMeshes(const TempFolder& folder, const std::string& model, bool raw) {
+    const auto [status, info] =
+        capture(folder, "assimp info '" + (folder / model).string() + "'" + (raw ? " -r" : ""));
+    EXPECT_EQ(status, 0) << info;
+    std::vector<MeshCount> meshes;
+    const std::regex row(R"(^\s+\d+ \((\w*)\): \[(\d+) / \d+ / (\d+) \|)");
+    std::istringstream in(info);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row))
+            meshes.push_back({std::stoll(m[2]), std::stoll(m[3])});
+    }
+    return meshes;
+}
+
+// An object of the COB file: its own counts and the corners of its faces.
+struct CobCounts {
+    int64_t vertices = 0;
+    int64_t faces = 0;
+    int64_t corners = 0;    // of all faces
+    int64_t triangles = 0;  // a fan of corners - 2 per face
+    int64_t cap_corners = 0;
+};
+
+CobCounts cobCounts(const std::string& text, const std::string& name) {
+    std::istringstream in(text.substr(text.find("Name " + name + "\n")));
+    CobCounts c;
+    std::string line;
+    while (std::getline(in, line) && line.rfind("Faces ", 0) != 0)
+        if (line.rfind("World Vertices ", 0) == 0)
+            c.vertices = std::stoll(line.substr(15));
+    c.faces = std::stoll(line.substr(6));
+    for (int64_t f = 0; f < c.faces; ++f) {
+        std::getline(in, line);
+        std::getline(in, line);
+        const std::regex corner(R"(<(\d+),(\d+)>)");
+        int64_t n = 0;
+        bool all_texture_zero = true;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), corner);
+             it != std::sregex_iterator(); ++it, ++n)
+            all_texture_zero = all_texture_zero && (*it)[2] == "0";
+        c.corners += n;
+        c.triangles += std::max<int64_t>(n - 2, 0);
+        // Only a wood cap has texture index 0 at every corner.
+        if (name == "Wood" && all_texture_zero)
+            c.cap_corners += n;
+    }
+    return c;
+}
+
+// assimp reads every format of the same tree as the same meshes: with no
+// post-processing, OBJ gives exactly the COB file's polygons, and glb its
+// triangles over the ring corners plus a copy of each cap's corners (a cap
+// has a normal of its own); after post-processing, which joins equal
+// corners, DXF gives the COB file's vertices and its triangles.
+TEST_F(PlantFormatsTest, AssimpReadsTheSameMeshesInEveryFormat) {
+    if (!std::filesystem::exists("/usr/bin/assimp"))
+        GTEST_SKIP() << "assimp is not installed (make deps installs it)";
+    for (const char* ext : {"cob", "obj", "glb", "dxf"})
+        ASSERT_EQ(plant("three.dat", std::string("tree.") + ext).status, 0) << ext;
+    const std::string cob = readFileText(folder_ / "tree.cob");
+    const CobCounts wood = cobCounts(cob, "Wood");
+    const CobCounts leaf = cobCounts(cob, "Leaf");
+
+    const std::vector<MeshCount> raw_cob = assimpMeshes(folder_, "tree.cob", true);
+    ASSERT_EQ(raw_cob,
+              (std::vector<MeshCount>{{wood.corners, wood.faces}, {leaf.corners, leaf.faces}}));
+    EXPECT_EQ(assimpMeshes(folder_, "tree.obj", true), raw_cob);
+    EXPECT_EQ(assimpMeshes(folder_, "tree.glb", true),
+              (std::vector<MeshCount>{{wood.vertices + wood.cap_corners, wood.triangles},
+                                      {leaf.vertices, leaf.triangles}}));
+    // A drawing's layers come in the order their first faces do.
+    std::vector<MeshCount> dxf = assimpMeshes(folder_, "tree.dxf", false);
+    ASSERT_EQ(dxf.size(), 2u);
+    if (dxf[0].vertices == leaf.vertices)
+        std::swap(dxf[0], dxf[1]);
+    EXPECT_EQ(dxf, (std::vector<MeshCount>{{wood.vertices, wood.triangles},
+                                           {leaf.vertices, leaf.triangles}}));
+}
+
+}  // namespace
+}  // namespace vimble

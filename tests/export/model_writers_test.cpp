@@ -1,0 +1,523 @@
+// The OBJ, glb and DXF writers: exact bytes of a small tree, the meshes
+// they hold against the COB file of the same tree, the switch to 32-bit
+// indices, and what a failed export leaves on disk.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "export/export_cob.h"
+#include "export/export_fixtures.h"
+#include "export/export_model.h"
+#include "export/obj_writer.h"
+#include "grow/growth.h"
+#include "tree/error.h"
+#include "tree/profile.h"
+
+namespace vimble {
+namespace {
+
+using test::levelsOf;
+using test::plainLevel;
+using test::readFile;
+using test::ScratchFolder;
+using test::segment;
+using test::TmpDirOverride;
+using test::withStub;
+
+// A one-level tree with a few leaves, grown from a fixed seed.
+struct SmallTree {
+    LevelList levels;
+    SegmentList segments;
+    LeafShapes shapes;
+};
+
+SmallTree oneLevelTree() {
+    SmallTree t;
+    t.levels.AddLevel(GeneratorSettings{}.Deviation);
+    t.levels[0].LeafNumber = 3;
+    InitLeafShapes(t.shapes);
+    Random rnd(20240611);
+    GrowTree(t.levels, t.segments, rnd);
+    return t;
+}
+
+// A three-level tree whose twigs carry leaves of four points.
+SmallTree threeLevelTree() {
+    SmallTree t;
+    for (int i = 0; i < 3; ++i)
+        t.levels.AddLevel(GeneratorSettings{}.Deviation);
+    t.levels[0].ChildMin = t.levels[0].ChildMax = 4;
+    t.levels[1].ChildMin = t.levels[1].ChildMax = 3;
+    t.levels[2].LeafNumber = 6;
+    t.levels[0].LeafType = 4;  // "4P simetric"
+    InitLeafShapes(t.shapes);
+    Random rnd(11);
+    GrowTree(t.levels, t.segments, rnd);
+    return t;
+}
+
+// Every export runs with its own TMPDIR, so that a scratch file left
+// behind would show.
+class ModelWritersTest : public ::testing::Test {
+  protected:
+    ModelWritersTest() : tmp_override_(tmp_.path().string()) {}
+    void TearDown() override { EXPECT_TRUE(tmp_.files().empty()) << "a scratch file was left"; }
+
+    std::string plant(ModelFormat format, const SmallTree& t, const std::string& name,
+                      uint64_t seed = 5) {
+        const std::string path = out_ / name;
+        Random rnd(seed);
+        ExportModel(format, path, t.segments, t.levels, t.shapes, rnd);
+        return readFile(path);
+    }
+
+    ScratchFolder tmp_;
+    ScratchFolder out_;
+    TmpDirOverride tmp_override_;
+};
+
+// ---- Exact bytes ----
+
+// The golden files were written by this program and checked with the
+// readers (glTF-Validator, assimp); they pin every byte of each format. A
+// deliberate change of a format writes them anew with
+// VIMBLE_WRITE_GOLDEN=1, to be checked with the readers again.
+TEST_F(ModelWritersTest, OneLevelTreeGivesTheGoldenFiles) {
+    const SmallTree t = oneLevelTree();
+    const std::string data = VIMBLE_TEST_DATA;
+    if (std::getenv("VIMBLE_WRITE_GOLDEN")) {
+        for (const char* name : {"one_level.obj", "one_level.glb", "one_level.dxf"})
+            plant(*ModelFormatOf(name), t, name);
+        for (const char* name :
+             {"one_level.obj", "one_level.mtl", "one_level.glb", "one_level.dxf"})
+            test::writeFile(data + "/" + name, readFile(out_ / name));
+    }
+    const struct {
+        ModelFormat format;
+        const char* name;
+    } cases[] = {{ModelFormat::Obj, "one_level.obj"},
+                 {ModelFormat::Glb, "one_level.glb"},
+                 {ModelFormat::Dxf, "one_level.dxf"}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(plant(c.format, t, c.name) == readFile(data + "/" + c.name)) << c.name;
+    }
+    EXPECT_EQ(readFile(out_ / "one_level.mtl"), readFile(data + "/one_level.mtl"));
+    EXPECT_EQ(out_.files(), (std::vector<std::string>{"one_level.dxf", "one_level.glb",
+                                                      "one_level.mtl", "one_level.obj"}));
+}
+
+// ---- The same meshes as the COB file ----
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// One object of a COB file as the other formats must carry it.
+struct CobMesh {
+    std::vector<TPoint3D> vertices;
+    std::vector<std::vector<int>> faces;  // vertex index of every corner
+    int64_t triangles() const {
+        int64_t n = 0;
+        for (const auto& f : faces)
+            n += std::max<int64_t>(static_cast<int64_t>(f.size()) - 2, 0);
+        return n;
+    }
+};
+
+CobMesh cobObject(const std::string& text, const std::string& name) {
+    const auto lines = linesOf(text.substr(text.find("Name " + name + "\n")));
+    CobMesh mesh;
+    std::size_t i = 10;
+    const int vertices = std::stoi(lines.at(i++).substr(15));
+    for (int v = 0; v < vertices; ++v, ++i) {
+        TPoint3D p;
+        std::istringstream(lines.at(i)) >> p.X >> p.Y >> p.Z;
+        mesh.vertices.push_back(p);
+    }
+    i += 1 + static_cast<std::size_t>(std::stoi(lines.at(i).substr(17)));
+    const int faces = std::stoi(lines.at(i++).substr(6));
+    for (int f = 0; f < faces; ++f, i += 2) {
+        std::istringstream in(lines.at(i + 1));
+        std::vector<int> corners;
+        char lt = 0, comma = 0, gt = 0;
+        int v = 0, tex = 0;
+        while (in >> lt >> v >> comma >> tex >> gt)
+            corners.push_back(v);
+        mesh.faces.push_back(corners);
+    }
+    return mesh;
+}
+
+// An OBJ file's objects: positions, and the position index of each face
+// corner, 0-based.
+std::map<std::string, CobMesh> objObjects(const std::string& text) {
+    std::map<std::string, CobMesh> objects;
+    std::vector<TPoint3D> positions;
+    CobMesh* current = nullptr;
+    int64_t first_vertex = 0;
+    for (const std::string& line : linesOf(text)) {
+        std::istringstream in(line);
+        std::string key;
+        in >> key;
+        if (key == "o") {
+            std::string name;
+            in >> name;
+            current = &objects[name];
+            first_vertex = static_cast<int64_t>(positions.size());
+        } else if (key == "v") {
+            TPoint3D p;
+            in >> p.X >> p.Y >> p.Z;
+            positions.push_back(p);
+            current->vertices.push_back(p);
+        } else if (key == "f") {
+            std::vector<int> corners;
+            for (std::string corner; in >> corner;)
+                corners.push_back(static_cast<int>(std::stoll(corner.substr(0, corner.find('/'))) -
+                                                   1 - first_vertex));
+            current->faces.push_back(corners);
+        }
+    }
+    return objects;
+}
+
+TEST_F(ModelWritersTest, ObjHoldsTheCobMeshes) {
+    const SmallTree t = threeLevelTree();
+    const std::string cob = plant(ModelFormat::Cob, t, "tree.cob");
+    const auto obj = objObjects(plant(ModelFormat::Obj, t, "tree.obj"));
+    ASSERT_EQ(obj.size(), 2u);
+    for (const char* name : {"Wood", "Leaf"}) {
+        const CobMesh expected = cobObject(cob, name);
+        const CobMesh& got = obj.at(name);
+        EXPECT_EQ(got.vertices, expected.vertices) << name;
+        EXPECT_EQ(got.faces, expected.faces) << name;
+    }
+}
+
+// A glb file split into its JSON and its binary chunk.
+struct Glb {
+    nlohmann::json json;
+    std::string bin;
+
+    explicit Glb(const std::string& bytes) {
+        auto word = [&](std::size_t at) {
+            uint32_t v = 0;
+            std::memcpy(&v, bytes.data() + at, 4);
+            return v;
+        };
+        EXPECT_EQ(bytes.substr(0, 4), "glTF");
+        EXPECT_EQ(word(4), 2u);
+        EXPECT_EQ(word(8), bytes.size());
+        const uint32_t json_size = word(12);
+        EXPECT_EQ(bytes.substr(16, 4), "JSON");
+        EXPECT_EQ(json_size % 4, 0u);
+        json = nlohmann::json::parse(bytes.substr(20, json_size));
+        if (20 + json_size < bytes.size()) {
+            const uint32_t bin_size = word(20 + json_size);
+            EXPECT_EQ(bytes.substr(24 + json_size, 4), std::string("BIN\0", 4));
+            bin = bytes.substr(28 + json_size, bin_size);
+            EXPECT_EQ(28 + json_size + bin_size, bytes.size());
+        }
+    }
+
+    const nlohmann::json& primitive(int mesh) const {
+        return json["meshes"][mesh]["primitives"][0];
+    }
+    const nlohmann::json& accessor(int mesh, const char* attribute) const {
+        const nlohmann::json& p = primitive(mesh);
+        const int a = attribute ? p["attributes"][attribute].get<int>() : p["indices"].get<int>();
+        return json["accessors"][a];
+    }
+    std::vector<std::array<float, 3>> vec3(int mesh, const char* attribute) const {
+        const nlohmann::json& a = accessor(mesh, attribute);
+        const nlohmann::json& view = json["bufferViews"][a["bufferView"].get<int>()];
+        std::vector<std::array<float, 3>> out(a["count"].get<std::size_t>());
+        const std::size_t stride = view.value("byteStride", 12);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            std::memcpy(out[i].data(),
+                        bin.data() + view["byteOffset"].get<std::size_t>() +
+                            a.value("byteOffset", 0) + i * stride,
+                        12);
+        return out;
+    }
+    std::vector<uint32_t> indices(int mesh) const {
+        const nlohmann::json& a = accessor(mesh, nullptr);
+        const nlohmann::json& view = json["bufferViews"][a["bufferView"].get<int>()];
+        const bool wide = a["componentType"] == 5125;
+        std::vector<uint32_t> out(a["count"].get<std::size_t>());
+        const char* at = bin.data() + view["byteOffset"].get<std::size_t>();
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (wide) {
+                std::memcpy(&out[i], at + 4 * i, 4);
+            } else {
+                uint16_t v = 0;
+                std::memcpy(&v, at + 2 * i, 2);
+                out[i] = v;
+            }
+        }
+        return out;
+    }
+};
+
+// glTF is Y up: the model's (x, y, z) is (x, z, -y) there.
+TPoint3D modelAxes(const std::array<float, 3>& v) {
+    return {v[0], -static_cast<double>(v[2]), v[1]};
+}
+
+bool near(const TPoint3D& a, const TPoint3D& b) {
+    // COB rounds to six decimals, glb to floats.
+    auto close = [](double x, double y) {
+        return std::fabs(x - y) <= 1e-6 + 1.2e-7 * std::fabs(y);
+    };
+    return close(a.X, b.X) && close(a.Y, b.Y) && close(a.Z, b.Z);
+}
+
+// Every triangle of the glb lies on a polygon of the COB file, the corners
+// in the polygon's own turning order, and the triangles of a polygon cover
+// it exactly once (a fan).
+void expectFanOfCobFaces(const Glb& glb, int mesh, const CobMesh& cob, const char* what) {
+    const auto positions = glb.vec3(mesh, "POSITION");
+    const auto indices = glb.indices(mesh);
+    ASSERT_EQ(static_cast<int64_t>(indices.size()), 3 * cob.triangles()) << what;
+    std::size_t t = 0;
+    for (const auto& face : cob.faces) {
+        for (std::size_t j = 1; j + 1 < face.size(); ++j, t += 3) {
+            const int want[3] = {face[0], face[j], face[j + 1]};
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_LT(indices[t + k], positions.size()) << what;
+                ASSERT_TRUE(near(modelAxes(positions[indices[t + k]]),
+                                 cob.vertices[static_cast<std::size_t>(want[k])]))
+                    << what << " triangle " << t / 3;
+            }
+        }
+    }
+}
+
+TEST_F(ModelWritersTest, GlbHoldsTheCobMeshesAsTriangles) {
+    const SmallTree t = threeLevelTree();
+    const std::string cob = plant(ModelFormat::Cob, t, "tree.cob");
+    const Glb glb(plant(ModelFormat::Glb, t, "tree.glb"));
+    const auto& nodes = glb.json["nodes"];
+    EXPECT_EQ(nodes[0]["name"], "Tree");
+    EXPECT_EQ(nodes[0]["children"], nlohmann::json::parse("[1,2]"));
+    EXPECT_EQ(nodes[1]["name"], "Wood");
+    EXPECT_EQ(nodes[2]["name"], "Leaf");
+    EXPECT_EQ(glb.json["materials"][1]["doubleSided"], true);
+    expectFanOfCobFaces(glb, 0, cobObject(cob, "Wood"), "wood");
+    expectFanOfCobFaces(glb, 1, cobObject(cob, "Leaf"), "leaf");
+
+    // Normals are unit length; ring corners' point away from the tube,
+    // so no wood normal points down the trunk's first ring into it.
+    for (int mesh : {0, 1})
+        for (const auto& n : glb.vec3(mesh, "NORMAL"))
+            EXPECT_NEAR(std::hypot(n[0], n[1], n[2]), 1, 1e-6);
+    // The announced bounds are those of the data.
+    for (int mesh : {0, 1}) {
+        const auto& a = glb.accessor(mesh, "POSITION");
+        std::array<float, 3> lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        for (const auto& p : glb.vec3(mesh, "POSITION"))
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(a["min"][k].get<double>(), lo[k]);
+            EXPECT_EQ(a["max"][k].get<double>(), hi[k]);
+        }
+    }
+}
+
+// One straight branch of `segments` segments of `sides` sides: its glb mesh
+// has sides * segments ring corners and 2 * sides cap corners.
+SmallTree straightBranch(int segments, int8_t sides = 6) {
+    SmallTree t;
+    t.levels = levelsOf({plainLevel(sides)});
+    t.levels[0].LeafType = 1;  // "3P"
+    InitLeafShapes(t.shapes);
+    t.segments = withStub({});
+    for (int i = 0; i < segments; ++i)
+        t.segments.append(segment({0, 0, i * 0.001}, {0, 0, (i + 1) * 0.001}, 0.1, 0, 2));
+    return t;
+}
+
+// Indices switch to 32 bits past 65,535 vertices; a writer that kept 16
+// bits there would wrap the indices and tear the mesh.
+TEST_F(ModelWritersTest, GlbIndicesWidenPast65535Vertices) {
+    const struct {
+        int segments;
+        int8_t sides;
+        int64_t vertices;
+        int component;
+    } cases[] = {{21843, 3, 65535, 5123}, {16382, 4, 65536, 5125}, {30000, 6, 180012, 5125}};
+    for (const auto& c : cases) {
+        const SmallTree t = straightBranch(c.segments, c.sides);
+        const std::string cob = plant(ModelFormat::Cob, t, "tree.cob");
+        const Glb glb(plant(ModelFormat::Glb, t, "tree.glb"));
+        EXPECT_EQ(glb.accessor(0, "POSITION")["count"], c.vertices);
+        EXPECT_EQ(glb.accessor(0, nullptr)["componentType"], c.component);
+        expectFanOfCobFaces(glb, 0, cobObject(cob, "Wood"), "wood");
+        const auto indices = glb.indices(0);
+        EXPECT_EQ(*std::max_element(indices.begin(), indices.end()), c.vertices - 1);
+    }
+}
+
+// A DXF file's 3DFACEs per layer, each as its distinct corners.
+std::map<std::string, std::vector<std::vector<TPoint3D>>> dxfFaces(const std::string& text) {
+    std::map<std::string, std::vector<std::vector<TPoint3D>>> layers;
+    const auto lines = linesOf(text);
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        if (lines[i] != "  0" || lines[i + 1] != "3DFACE")
+            continue;
+        EXPECT_EQ(lines.at(i + 2), "  8");
+        const std::string layer = lines.at(i + 3);
+        std::vector<TPoint3D> corners(4);
+        for (std::size_t k = 0; k < 12; ++k) {
+            const double value = std::stod(lines.at(i + 5 + 2 * k));
+            double* xyz[3] = {&corners[k / 3].X, &corners[k / 3].Y, &corners[k / 3].Z};
+            *xyz[k % 3] = value;
+        }
+        if (corners[3] == corners[2])
+            corners.pop_back();
+        layers[layer].push_back(corners);
+        i += 26;
+    }
+    return layers;
+}
+
+TEST_F(ModelWritersTest, DxfHoldsTheCobFacesOnTwoLayers) {
+    const SmallTree t = threeLevelTree();
+    const std::string cob = plant(ModelFormat::Cob, t, "tree.cob");
+    const std::string dxf = plant(ModelFormat::Dxf, t, "tree.dxf");
+    EXPECT_NE(dxf.find("$ACADVER\n  1\nAC1009\n"), std::string::npos);
+    EXPECT_TRUE(dxf.ends_with("  0\nENDSEC\n  0\nEOF\n"));
+    const auto layers = dxfFaces(dxf);
+    ASSERT_EQ(layers.size(), 2u);
+    for (const auto& [layer, name] : {std::pair{"WOOD", "Wood"}, std::pair{"LEAF", "Leaf"}}) {
+        // Quads stay whole, larger polygons become fans of triangles.
+        std::vector<std::vector<TPoint3D>> expected;
+        const CobMesh mesh = cobObject(cob, name);
+        for (const auto& f : mesh.faces) {
+            auto at = [&](std::size_t k) { return mesh.vertices[static_cast<std::size_t>(f[k])]; };
+            if (f.size() == 3 || f.size() == 4) {
+                std::vector<TPoint3D> face;
+                for (std::size_t k = 0; k < f.size(); ++k)
+                    face.push_back(at(k));
+                expected.push_back(face);
+            } else {
+                for (std::size_t j = 1; j + 1 < f.size(); ++j)
+                    expected.push_back({at(0), at(j), at(j + 1)});
+            }
+        }
+        EXPECT_EQ(layers.at(layer), expected) << layer;
+    }
+}
+
+// ---- One draw order for all formats ----
+
+// Each writer walks the tree several times, but leaves the generator where
+// the COB export leaves it, and a seed fixes its bytes.
+TEST_F(ModelWritersTest, EveryFormatDrawsLikeTheCobExport) {
+    const SmallTree t = threeLevelTree();
+    Random cob_rnd(9);
+    ExportCob(out_ / "a.cob", t.segments, t.levels, t.shapes, cob_rnd);
+    const double next = cob_rnd.next();
+    for (const ModelFormat format : {ModelFormat::Obj, ModelFormat::Glb, ModelFormat::Dxf}) {
+        Random rnd(9);
+        ExportModel(format, out_ / "a.model", t.segments, t.levels, t.shapes, rnd);
+        EXPECT_EQ(rnd.next(), next);
+        const std::string first = readFile(out_ / "a.model");
+        EXPECT_EQ(plant(format, t, "a.model", 9), first);
+        EXPECT_NE(plant(format, t, "a.model", 10), first);
+    }
+}
+
+// ---- No 16-bit leaf limit ----
+
+TEST_F(ModelWritersTest, MoreThan32767LeafVerticesArePlanted) {
+    SmallTree t = straightBranch(4);
+    t.levels[0].LeafNumber = 12000;  // 12,000 leaves of three points
+    t.levels[0].Length = 0.004;
+    ConstProfile(t.levels[0].LeafProfile, 100);
+    const auto wood = cobObject(plant(ModelFormat::Cob, t, "t.cob"), "Leaf");
+    EXPECT_EQ(wood.vertices.size(), 36000u);
+    EXPECT_EQ(wood.faces.size(), 12000u);
+    EXPECT_EQ(objObjects(plant(ModelFormat::Obj, t, "t.obj")).at("Leaf").faces.size(), 12000u);
+    const Glb glb(plant(ModelFormat::Glb, t, "t.glb"));
+    EXPECT_EQ(glb.accessor(1, "POSITION")["count"], 36000);
+    EXPECT_EQ(dxfFaces(plant(ModelFormat::Dxf, t, "t.dxf")).at("LEAF").size(), 12000u);
+}
+
+// ---- Failures ----
+
+TEST_F(ModelWritersTest, FailedExportLeavesTheDiskAsItWas) {
+    SmallTree no_room = oneLevelTree();
+    ConstProfile(no_room.levels[0].LeafProfile, 0);  // leaves asked for, nowhere to put them
+    SmallTree no_levels = oneLevelTree();
+    no_levels.levels = LevelList{};
+    const struct {
+        const char* what;
+        const SmallTree* tree;
+        std::string folder;
+        std::string error;  // the start of the message
+    } cases[] = {
+        {"leaf step", &no_room, "", kDivisionByZero},
+        {"no levels", &no_levels, "", "No properties set."},
+        {"missing folder", nullptr, "no/such/", "Cannot write '"},
+    };
+    const SmallTree good = oneLevelTree();
+    for (const ModelFormat format : {ModelFormat::Obj, ModelFormat::Glb, ModelFormat::Dxf}) {
+        const std::string name =
+            std::string("old.") + kModelFormats[static_cast<std::size_t>(format)].extension;
+        test::writeFile(out_ / name, "the user's old model");
+        test::writeFile(out_ / "old.mtl", "the user's old materials");
+        for (const auto& c : cases) {
+            const SmallTree& t = c.tree ? *c.tree : good;
+            Random rnd(1);
+            try {
+                ExportModel(format, out_ / (c.folder + name), t.segments, t.levels, t.shapes, rnd);
+                ADD_FAILURE() << name << " " << c.what << ": no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error)
+                    << name << " " << c.what;
+            }
+            EXPECT_EQ(readFile(out_ / name), "the user's old model") << name << " " << c.what;
+            EXPECT_EQ(readFile(out_ / "old.mtl"), "the user's old materials") << c.what;
+            EXPECT_EQ(out_.files().size(), 2u) << name << " " << c.what;
+        }
+        std::filesystem::remove(out_ / name);
+    }
+}
+
+// ---- Names ----
+
+TEST(ModelFormatOf, TheExtensionPicksTheFormatInAnyCase) {
+    const struct {
+        const char* name;
+        std::optional<ModelFormat> format;
+    } cases[] = {
+        {"tree.cob", ModelFormat::Cob},       {"TREE.OBJ", ModelFormat::Obj},
+        {"a/b.c/tree.GlB", ModelFormat::Glb}, {"tree.dxf", ModelFormat::Dxf},
+        {"tree.cob.txt", std::nullopt},       {"tree", std::nullopt},
+        {"trees.obj/tree", std::nullopt},     {"tree.gltf", std::nullopt},
+        {".obj", ModelFormat::Obj},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ModelFormatOf(c.name), c.format) << c.name;
+    EXPECT_EQ(ModelExtensionList(), ".cob, .obj, .glb or .dxf");
+    EXPECT_EQ(MaterialFileFor("out/tree.OBJ"), "out/tree.mtl");
+    EXPECT_EQ(MaterialFileFor("out.d/tree"), "out.d/tree.mtl");
+}
+
+}  // namespace
+}  // namespace vimble
