@@ -3,19 +3,26 @@
 
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             nlohmann-json3-dev qt6-base-dev xvfb xauth assimp-utils
+# The readers the tests check planted models with: the glTF-Validator runs
+# on node and comes from npm (tests/tools/package.json pins it).
+TOOL_PACKAGES := nodejs npm
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps build run test test-asan bench clean
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do \
+	@missing=$$(for p in $(PACKAGES) $(TOOL_PACKAGES); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+	@if [ ! -d tests/tools/node_modules/gltf-validator ]; then \
+	  echo "Installing the test tools in tests/tools"; \
+	  cd tests/tools && npm ci --no-audit --no-fund; \
 	fi
 
 build: deps
