@@ -4,7 +4,9 @@
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             nlohmann-json3-dev qt6-base-dev xvfb xauth assimp-utils
 # The readers the tests check planted models with: the glTF-Validator runs
-# on node and comes from npm (tests/tools/package.json pins it).
+# on node and comes from npm (tests/tools/package.json pins it). They are
+# looked for as commands, since a node of another origin brings its own npm
+# and refuses Debian's.
 TOOL_PACKAGES := nodejs npm
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -12,13 +14,18 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 .PHONY: deps build run test test-asan bench clean
 
 deps:
-	@missing=$$(for p in $(PACKAGES) $(TOOL_PACKAGES); do \
+	@missing=$$(for p in $(PACKAGES); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+	@if ! command -v node > /dev/null || ! command -v npm > /dev/null; then \
+	  echo "Installing:" $(TOOL_PACKAGES); \
+	  $(SUDO) apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $(TOOL_PACKAGES); \
 	fi
 	@if [ ! -d tests/tools/node_modules/gltf-validator ]; then \
 	  echo "Installing the test tools in tests/tools"; \
