@@ -35,6 +35,7 @@
 #include "ui/help_context.h"
 #include "ui/help_system.h"
 #include "ui/picture_label.h"
+#include "ui/property_page.h"
 #include "ui/settings/program_settings.h"
 #include "ui/tabbed_notebook.h"
 #include "ui/view_area.h"
@@ -114,6 +115,7 @@ TMain::TMain(Model& model, Dialogs& dialogs, HelpSystem& help, std::string setti
     buildPopupMenu();
     buildFileDialogs();
     installHelpKey();
+    installPageKeys();
     FormCreate();
     FormResize();
 }
@@ -207,7 +209,9 @@ QWidget* TMain::buildFilePage() {
         makeButton(page, "&Get...", QStyle::SP_DialogOpenButton, {kLeft, 56, kWidth, kHeight});
     BitBtn9 = makeButton(page, "Save &as...", QStyle::SP_DriveHDIcon, {kLeft, 96, kWidth, kHeight});
     BitBtn2 = makeButton(page, "&Save", QStyle::SP_DialogSaveButton, {kLeft, 136, kWidth, kHeight});
-    BitBtn3 = makeButton(page, "&Plant...", QStyle::SP_ArrowRight, {kLeft, 192, kWidth, kHeight});
+    // "&Plant..." would share Alt+P with the "&Properties" tab, which is
+    // always on show; L is free on this page.
+    BitBtn3 = makeButton(page, "P&lant...", QStyle::SP_ArrowRight, {kLeft, 192, kWidth, kHeight});
     BitBtn7->setToolTip(text("Click to clear current properties"));
     BitBtn1->setToolTip(text("Click to read properties from disk"));
     BitBtn9->setToolTip(
@@ -282,10 +286,11 @@ QWidget* TMain::buildPropertiesPage() {
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setGeometry(0, 96, 369, 2);
-    // The rows of level properties and their tab set fill the rest of the page.
-    auto* rows = new QWidget(page);
-    rows->setObjectName(QStringLiteral("PropertyRows"));
-    rows->setGeometry(0, 100, 369, kClientHeight - kHeaderHeight - 100);
+    // The rows of level properties and their tab set fill the rest of the
+    // page; FormResize keeps the tab set at the page's bottom.
+    PropertyPage1 = new PropertyPage(model_.levels, model_.shapes, dialogs_, page);
+    PropertyPage1->placeAt(
+        {0, PropertyPage::kTop, 369, kClientHeight - kHeaderHeight - PropertyPage::kTop});
     return page;
 }
 
@@ -339,6 +344,30 @@ void TMain::installHelpKey() {
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WindowShortcut);
     connect(f1, &QShortcut::activated, this, &TMain::showHelpForFocus);
+}
+
+void TMain::installPageKeys() {
+    // The notebook's own tabs carry mnemonics; these step through its pages
+    // from anywhere in the window, as tabbed dialogs do.
+    const auto page_key = [this](const QKeySequence& key, int step) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { turnNotebookPage(step); });
+    };
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    page_key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1);
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
+}
+
+void TMain::turnNotebookPage(int step) {
+    const int count = TabbedNotebook1->tabBar()->count();
+    TabbedNotebook1->setPageIndex(((TabbedNotebook1->pageIndex() + step) % count + count) % count);
+}
+
+void TMain::setEditors(ProfileEditing* profiles, LeafShapeEditing* leaves) {
+    PropertyPage1->setEditors(profiles, leaves);
 }
 
 void TMain::showPopupMenu(QWidget* over, const QPoint& pos) {
@@ -444,6 +473,8 @@ void TMain::FormResize() {
     ScrollBar1->raise();
     ScrollBar2->raise();
     const QSize page = TabbedNotebook1->clientSize();
+    PropertyPage1->placeAt(
+        {0, PropertyPage::kTop, page.width(), std::max(0, page.height() - PropertyPage::kTop)});
     BitBtn4->move(page.width() - BitBtn4->width() - kCloseMargin,
                   page.height() - BitBtn4->height() - kCloseMargin - kHeaderHeight);
 }
@@ -469,8 +500,13 @@ void TMain::selectLevelItem(int index) {
 
 void TMain::clearLevels() {
     model_.levels.ClearLevels();
-    const QSignalBlocker quiet(ListBox1);
-    ListBox1->clear();
+    {
+        const QSignalBlocker quiet(ListBox1);
+        ListBox1->clear();
+    }
+    // Tabs 1 and 2 between them list every row control.
+    PropertyPage1->ShowPage(1, false);
+    PropertyPage1->ShowPage(2, false);
 }
 
 // The list box shows a loaded list as Branch1..BranchN.
@@ -493,17 +529,39 @@ void TMain::BitBtn6Click() {
         return;
     if (ListBox1->count() == 1) {
         clearLevels();
+        // A tree whose levels are all gone can no longer be planted; the
+        // view shows that rather than the tree it no longer has.
+        model_.segments.ClearSegments();
+        ViewArea1->DrawTree();
         return;
     }
     const int s = k == 0 ? 0 : k - 1;
+    // The user leaf is saved inside level 1's record; when level 1 goes, the
+    // level that takes its place carries it on, or the next Save loses it.
+    const bool moves_user_leaf = k == 0 && hasUserLeafBlock(model_.levels[0]);
     model_.levels.DeleteLevel(k);
+    std::optional<QString> failure;
+    if (moves_user_leaf) {
+        try {
+            writeUserLeafBlock(model_.levels[0], model_.shapes[kUserLeaf]);
+        } catch (const Error& e) {
+            failure = text(e.what());
+        }
+    }
     {
         const QSignalBlocker quiet(ListBox1);
         delete ListBox1->takeItem(k);
     }
     selectLevelItem(s);
     model_.levels.SelectLevel(s);
+    // The captions and rows follow the level now selected: deleting the
+    // first level makes level 1 of another, and its length profile (the user
+    // leaf) must not show as a thumbnail.
+    PropertyPage1->ShowPage(PropertyPage1->currentTab(), true);
+    PropertyPage1->LoadPage(PropertyPage1->currentTab());
     assert(ListBox1->count() == model_.levels.CountLevels());
+    if (failure)
+        dialogs_.error(*failure);
 }
 
 void TMain::ListBox1Click() {
@@ -517,10 +575,16 @@ void TMain::ListBox1Click() {
         return;
     }
     model_.levels.SelectLevel(selected);
+    PropertyPage1->ShowPage(PropertyPage1->currentTab(), true);
+    PropertyPage1->LoadPage(PropertyPage1->currentTab());
 }
 
 void TMain::BitBtn10Click() {
     assert(ListBox1->count() == model_.levels.CountLevels());
+    // Grow what the page shows, typed values included; a value that does
+    // not store stops the command rather than growing the old one.
+    if (!PropertyPage1->storeTyped(BitBtn10))
+        return;
     if (ListBox1->count() == 0) {
         dialogs_.warning(text(kTryWithAdd));
         return;
@@ -549,6 +613,8 @@ void TMain::BitBtn7Click() {
     clearLevels();
     Label3->setText(text(kNoName));
     TabbedNotebook1->setPageIndex(kPropertiesPage);
+    // The view shows what Plant would write: nothing.
+    ViewArea1->DrawTree();
 }
 
 void TMain::BitBtn1Click() {
@@ -556,22 +622,31 @@ void TMain::BitBtn1Click() {
     if (!answer)
         return;
     fopen.file_name = answer->file_name;
+    // The old levels go, and with them the rows that showed one of them and
+    // the tree grown from them; the view shows that at once.
     model_.segments.ClearSegments();
+    clearLevels();
+    ViewArea1->DrawTree();
+    std::optional<QString> failure;
     LoadReport report;
     try {
         report = LoadProperties(fileNameOf(answer->file_name), model_.levels, model_.shapes);
     } catch (const Error& e) {
-        // The levels read completely before the error stay; the list box
-        // shows them. The label and the page stay as they were.
-        refillLevelList();
-        dialogs_.error(text(e.what()));
-        return;
+        failure = text(e.what());
     } catch (const std::bad_alloc&) {
-        refillLevelList();
-        dialogs_.error(text(kOutOfMemory));
-        return;
+        failure = text(kOutOfMemory);
     }
     refillLevelList();
+    if (failure) {
+        // The levels read completely before the error stay; the list box
+        // shows them and the page stays. They are not the file the label
+        // names any more, nor all of the torn one, so Save asks for a name
+        // instead of overwriting either.
+        if (!model_.levels.empty())
+            Label3->setText(text(kNoName));
+        dialogs_.error(*failure);
+        return;
+    }
     Label3->setText(answer->file_name);
     TabbedNotebook1->setPageIndex(kPropertiesPage);
     if (report.warning)
@@ -579,6 +654,8 @@ void TMain::BitBtn1Click() {
 }
 
 void TMain::BitBtn9Click() {
+    if (!PropertyPage1->storeTyped(BitBtn2))
+        return;
     if (Label3->text() == text(kNoName)) {
         SaveAs();
         return;
@@ -595,6 +672,8 @@ void TMain::BitBtn9Click() {
 }
 
 void TMain::tbun() {
+    if (!PropertyPage1->storeTyped(BitBtn9))
+        return;
     SaveAs();
 }
 
@@ -617,6 +696,10 @@ void TMain::SaveAs() {
 }
 
 void TMain::PlantCommand() {
+    // The model takes its leaves from the levels: a value still in an edit
+    // box is stored first, and one that does not store stops the command.
+    if (!PropertyPage1->storeTyped(BitBtn3))
+        return;
     saver1.file_name = text("tree");
     if (model_.segments.empty()) {
         dialogs_.warning(text(kNoTreeGrown));

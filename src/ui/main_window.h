@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/dialogs.h"
+#include "ui/editors.h"
 #include "ui/model.h"
 #include "view/view_state.h"
 
@@ -25,6 +26,7 @@ namespace vimble::ui {
 
 class HelpSystem;
 class PictureLabel;
+class PropertyPage;
 class TabbedNotebook;
 class ViewArea;
 
@@ -47,6 +49,9 @@ class TMain : public QWidget {
 
     const ViewState& viewState() const { return view_; }
     const Model& model() const { return model_; }
+
+    // The editors the property page opens; they must outlive the window.
+    void setEditors(ProfileEditing* profiles, LeafShapeEditing* leaves);
 
     // Layout.
     void FormResize();
@@ -81,6 +86,9 @@ class TMain : public QWidget {
 
     // F1: the topic of the focused control or of its nearest parent with one.
     void showHelpForFocus();
+    // Ctrl+Tab and Ctrl+PgDown (step 1), Ctrl+Shift+Tab and Ctrl+PgUp (step
+    // -1): the next or previous notebook page, round the end.
+    void turnNotebookPage(int step);
 
     // The controls, named as designed.
     QHeaderView* Header1 = nullptr;
@@ -115,6 +123,8 @@ class TMain : public QWidget {
     QPushButton* BitBtn5 = nullptr;
     QPushButton* BitBtn6 = nullptr;
     QPushButton* BitBtn10 = nullptr;
+    // The rows of the level's properties and their tab set, below the bevel.
+    PropertyPage* PropertyPage1 = nullptr;
 
     // The dialogs' settings; each keeps the name last chosen in it.
     FileDialogSettings fopen;
@@ -144,6 +154,7 @@ class TMain : public QWidget {
     void buildPopupMenu();
     void buildFileDialogs();
     void installHelpKey();
+    void installPageKeys();
     void alignControls();
 
     void FormCreate();

@@ -7,15 +7,21 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "scripted_dialogs.h"
+#include "scripted_editors.h"
 #include "tree/random.h"
 #include "ui/main_window.h"
 #include "ui/model.h"
+#include "ui/property_page.h"
 #include "ui/view_area.h"
 
 namespace vimble::ui::testing {
@@ -28,12 +34,16 @@ class WindowTest : public ::testing::Test {
         EXPECT_TRUE(dialogs.input_answers.empty()) << "input answers left over";
         EXPECT_TRUE(dialogs.open_answers.empty()) << "open answers left over";
         EXPECT_TRUE(dialogs.save_answers.empty()) << "save answers left over";
+        EXPECT_TRUE(profile_editor.answers.empty()) << "profile editor answers left over";
+        EXPECT_TRUE(leaf_editor.answers.empty()) << "leaf editor answers left over";
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "busy cursor left on";
     }
 
     TMain& window() {
-        if (!window_)
+        if (!window_) {
             window_ = std::make_unique<TMain>(model, dialogs, help, settingsPath());
+            window_->setEditors(&profile_editor, &leaf_editor);
+        }
         return *window_;
     }
     // Destroys the window as the end of the program does; it writes the settings.
@@ -63,9 +73,45 @@ class WindowTest : public ::testing::Test {
             window().BitBtn5Click();
     }
 
+    // Saves the level list through Save as under `name` in the temporary folder.
+    QString saveAs(const char* name) {
+        const QString file = qpath(name);
+        dialogs.save_answers.push_back(FileAnswer{file, 1});
+        window().tbun();
+        return file;
+    }
+    // Get... of a file in the temporary folder.
+    void getFile(const QString& file) {
+        dialogs.open_answers.push_back(FileAnswer{file, 1});
+        window().BitBtn1Click();
+    }
+
+    // The window on screen and active, for what needs the focus or shortcuts.
+    void showActive() {
+        TMain& w = window();
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    // The property rows below the level list, and what the user does there.
+    PropertyPage& page() { return *window().PropertyPage1; }
+    void selectLevel(int row) { window().ListBox1->setCurrentRow(row); }
+    void chooseTab(int t) { page().TabSet1->setCurrentIndex(t); }
+    // Replaces the box's text by typing, as the user does; no key is pressed after.
+    static void typeInto(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, text);
+    }
+
     Model model{Random(20240611)};
     ScriptedDialogs dialogs;
     RecordingHelp help;
+    ScriptedProfileEditor profile_editor;
+    ScriptedLeafEditor leaf_editor;
 
   private:
     QTemporaryDir dir_;

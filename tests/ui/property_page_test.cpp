@@ -1,0 +1,404 @@
+// The rows of the Properties page: what each tab shows for which level, how
+// typed values are stored and reloaded, and the thumbnails with the profile
+// editor.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "tree/numeric.h"
+#include "ui/help_context.h"
+#include "ui/tabbed_notebook.h"
+#include "ui/thumbnail.h"
+#include "window_fixture.h"
+
+namespace vimble::ui::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The row controls on show, by name.
+Names shownControls(PropertyPage& p) {
+    const std::pair<const char*, QWidget*> controls[] = {
+        {"lab1", p.lab1},   {"lab2", p.lab2},           {"lab3", p.lab3},
+        {"Edit1", p.Edit1}, {"Edit2", p.Edit2},         {"Edit3", p.Edit3},
+        {"graf1", p.graf1}, {"graf2", p.graf2},         {"graf3", p.graf3},
+        {"lab4", p.lab4},   {"ComboBox1", p.ComboBox1}, {"CheckBox1", p.CheckBox1},
+    };
+    Names out;
+    for (const auto& [name, w] : controls)
+        if (w->isVisibleTo(&p))
+            out.push_back(name);
+    return out;
+}
+
+Names captions(PropertyPage& p) {
+    return {p.lab1->text().toStdString(), p.lab2->text().toStdString(),
+            p.lab3->text().toStdString()};
+}
+
+ProfileValues filled(uint8_t v) {
+    ProfileValues values;
+    values.fill(v);
+    return values;
+}
+
+TEST_F(WindowTest, NoRowsBeforeALevelIsSelected) {
+    addLevels(2);
+    EXPECT_EQ(shownControls(page()), Names{});
+    chooseTab(2);
+    EXPECT_EQ(shownControls(page()), Names{});
+    selectLevel(1);
+    EXPECT_EQ(shownControls(page()).size(), 9u);
+}
+
+TEST_F(WindowTest, RowsAndCaptionsOfATabDependOnTheLevel) {
+    struct Case {
+        int tab;
+        int level;
+        Names shown;
+        Names captions;
+    };
+    const Case cases[] = {
+        {0,
+         0,
+         {"lab1", "lab2", "lab3", "Edit1", "Edit2", "Edit3", "graf1"},
+         {"Max diameter:", "Diameter noise %:", "Diameter cuts #:"}},
+        {0,
+         1,
+         {"lab1", "lab2", "lab3", "Edit1", "Edit2", "Edit3", "graf1"},
+         {"% of parent diameter:", "Diameter noise %:", "Diameter cuts #:"}},
+        // Level 1's length profile carries the user leaf: no thumbnail.
+        {1,
+         0,
+         {"lab1", "lab2", "lab3", "Edit1", "Edit2", "Edit3"},
+         {"Length:", "Length noise %:", "Length cuts #:"}},
+        {1,
+         2,
+         {"lab1", "lab2", "lab3", "Edit1", "Edit2", "Edit3", "graf1"},
+         {"Length:", "Length noise %:", "Length cuts #:"}},
+        {2,
+         1,
+         {"lab1", "lab2", "lab3", "Edit1", "Edit3", "graf1", "graf2", "graf3", "CheckBox1"},
+         {"Starting noise%,angle:", "Angle profile:", "Angle noise %:"}},
+        {3,
+         1,
+         {"lab1", "lab2", "lab3", "Edit3", "graf1", "graf2", "graf3", "CheckBox1"},
+         {"Starting dir.:", "Dir. profile:", "Dir. noise %:"}},
+        {4,
+         1,
+         {"lab1", "lab2", "lab3", "Edit1", "Edit2", "graf3"},
+         {"Child min.:", "Child max.:", "Child distribution:"}},
+        // The leaf type is level 1's alone.
+        {5,
+         0,
+         {"lab1", "lab2", "lab3", "Edit1", "Edit2", "Edit3", "graf1", "graf2", "lab4", "ComboBox1"},
+         {"Size:", "Dist to branch:", "Dist. noise %:"}},
+        {5,
+         1,
+         {"lab1", "lab2", "lab3", "Edit1", "Edit2", "Edit3", "graf1", "graf2"},
+         {"Size:", "Dist to branch:", "Dist. noise %:"}},
+        {6,
+         1,
+         {"lab1", "lab2", "lab3", "Edit3", "graf1", "graf2", "graf3"},
+         {"Angle:", "Direction:", "Number:"}},
+    };
+    addLevels(3);
+    for (const Case& c : cases) {
+        // Switch through another level and tab, so nothing is left over.
+        selectLevel(c.level == 0 ? 1 : 0);
+        chooseTab(c.tab == 2 ? 5 : 2);
+        selectLevel(c.level);
+        chooseTab(c.tab);
+        EXPECT_EQ(shownControls(page()), c.shown) << "tab " << c.tab << " level " << c.level;
+        EXPECT_EQ(captions(page()), c.captions) << "tab " << c.tab << " level " << c.level;
+        for (QWidget* w : std::initializer_list<QWidget*>{page().Edit1, page().Edit3, page().graf2})
+            EXPECT_EQ(helpContextFor(w), 7 + c.tab) << "tab " << c.tab;
+    }
+    chooseTab(3);
+    EXPECT_EQ(helpContextFor(page().CheckBox1), 10);
+    chooseTab(2);
+    EXPECT_EQ(helpContextFor(page().CheckBox1), 9);
+    EXPECT_EQ(helpContextFor(page().ComboBox1), 13);
+}
+
+TEST_F(WindowTest, TheTabSetAndTheLeafTypeItems) {
+    QTabBar& tabs = *page().TabSet1;
+    ASSERT_EQ(tabs.count(), 7);
+    const Names expected{"Diameter", "Length",  "Angle", "Direction",
+                         "Children", "Leaf...", "...   "};
+    for (int t = 0; t < tabs.count(); ++t)
+        EXPECT_EQ(tabs.tabText(t).toStdString(), expected[static_cast<std::size_t>(t)]);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_EQ(tabs.shape(), QTabBar::RoundedSouth);
+    EXPECT_EQ(tabs.toolTip().toStdString(), "Click to switch betwen properties.");
+    // Along the bottom of the page.
+    EXPECT_EQ(tabs.geometry().bottom(), page().height() - 1);
+
+    QComboBox& box = *page().ComboBox1;
+    Names items;
+    for (int i = 0; i < box.count(); ++i)
+        items.push_back(box.itemText(i).toStdString());
+    EXPECT_EQ(items, (Names{"3P narrow", "3P", "3P wide", "4P simetric narrow", "4P simetric",
+                            "4P simetric wide", "4P asymetric narrow", "4P asymetric",
+                            "4P asymetric wide", "User Leaf", "Edit user leaf"}));
+    EXPECT_EQ(box.width(), 153);
+    EXPECT_EQ(page().Edit1->size(), QSize(57, 24));
+    EXPECT_EQ(page().graf1->size(), QSize(62, 42));
+    EXPECT_EQ(page().imagx1->size(), QSize(60, 40));
+    EXPECT_EQ(
+        page().mapTo(window().TabbedNotebook1->page(TMain::kPropertiesPage), page().graf2->pos()),
+        QPoint(248, 168));
+}
+
+TEST_F(WindowTest, LoadShowsTheLevelsNumbers) {
+    addLevels(2);
+    model.levels[1].MaxDiameter = 0.2;
+    model.levels[1].DiameterNoise = 100;
+    model.levels[1].DiameterCuts = -3;
+    selectLevel(1);
+    EXPECT_EQ(page().Edit1->text().toStdString(), "0.2");
+    EXPECT_EQ(page().Edit2->text().toStdString(), "100");
+    EXPECT_EQ(page().Edit3->text().toStdString(), "-3");
+}
+
+TEST_F(WindowTest, EnterStoresTheTabUpToTheFirstFieldThatFails) {
+    struct Case {
+        int bad_row;
+        const char* bad_text;
+        const char* error;
+        bool noise_stored;
+    };
+    const Case cases[] = {
+        {1, "2.5", "'2.5' is not a valid integer value", false},
+        {2, "200", "Range check error", true},
+    };
+    addLevels(1);
+    selectLevel(0);
+    PropertyPage& p = page();
+    for (const Case& c : cases) {
+        const TLevel before = model.levels[0];
+        dialogs.messages.clear();
+        typeInto(p.Edit1, "3.5");
+        typeInto(p.Edit2, "40");
+        typeInto(p.Edit3, "5");
+        typeInto(c.bad_row == 1 ? p.Edit2 : p.Edit3, c.bad_text);
+        p.imagx1->values.fill(77);  // as a closed editor would leave it
+        QTest::keyClick(p.Edit1, Qt::Key_Return);
+
+        EXPECT_EQ(dialogs.texts(), Names{c.error});
+        EXPECT_EQ(dialogs.messages.at(0).kind, Message::kError);
+        const TLevel& now = model.levels[0];
+        EXPECT_EQ(now.MaxDiameter, 3.5);
+        EXPECT_EQ(now.DiameterNoise, c.noise_stored ? 40 : before.DiameterNoise);
+        EXPECT_EQ(now.DiameterCuts, before.DiameterCuts);
+        EXPECT_EQ(now.DiameterProfile, before.DiameterProfile);
+        // The box keeps what was typed.
+        EXPECT_EQ((c.bad_row == 1 ? p.Edit2 : p.Edit3)->text().toStdString(), c.bad_text);
+        QTest::keyClick(p.Edit1, Qt::Key_Escape);
+    }
+}
+
+TEST_F(WindowTest, EscapeRestoresEveryBoxOfTheTab) {
+    addLevels(2);
+    selectLevel(1);
+    chooseTab(5);
+    PropertyPage& p = page();
+    const Names loaded{p.Edit1->text().toStdString(), p.Edit2->text().toStdString(),
+                       p.Edit3->text().toStdString()};
+    typeInto(p.Edit1, "9");
+    typeInto(p.Edit2, "x");
+    typeInto(p.Edit3, "");
+    QTest::keyClick(p.Edit3, Qt::Key_Escape);
+    EXPECT_EQ((Names{p.Edit1->text().toStdString(), p.Edit2->text().toStdString(),
+                     p.Edit3->text().toStdString()}),
+              loaded);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(model.levels[1].LeafSize, std::stod(loaded[0]));
+}
+
+TEST_F(WindowTest, LeavingABoxStoresTheTab) {
+    showActive();
+    TMain& w = window();
+    addLevels(2);
+    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    selectLevel(1);
+    chooseTab(4);
+    PropertyPage& p = page();
+    p.Edit1->setFocus();
+    typeInto(p.Edit1, "-7");
+    p.Edit2->setFocus();  // Tab to the next box
+    EXPECT_EQ(model.levels[1].ChildMin, -7);
+    typeInto(p.Edit2, "12");
+    QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, {},
+                      w.ListBox1->visualItemRect(w.ListBox1->item(0)).center());
+    // Stored into the level that was shown, before the list moved on.
+    EXPECT_EQ(model.levels[1].ChildMax, 12);
+    EXPECT_EQ(model.levels.currentIndex(), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WindowTest, TheCheckBoxIsStoredWhenClicked) {
+    addLevels(2);
+    selectLevel(1);
+    chooseTab(3);
+    ASSERT_FALSE(model.levels[1].AbsoluteDir);
+    QTest::mouseClick(page().CheckBox1, Qt::LeftButton);
+    EXPECT_TRUE(model.levels[1].AbsoluteDir);
+    EXPECT_FALSE(model.levels[1].AbsoluteAngle);
+    chooseTab(2);
+    EXPECT_FALSE(page().CheckBox1->isChecked());
+    chooseTab(3);
+    EXPECT_TRUE(page().CheckBox1->isChecked());
+}
+
+TEST_F(WindowTest, SwitchingTabsLeavesNoCaptionOfTheOldTab) {
+    addLevels(2);
+    selectLevel(1);
+    PropertyPage& p = page();
+    chooseTab(2);
+    EXPECT_EQ(p.ThumbCaptions[1][1].toStdString(), "Starting ang.");
+    chooseTab(4);
+    EXPECT_EQ(p.ThumbCaptions[0], ProfileCaptions{});
+    EXPECT_EQ(p.ThumbCaptions[1], ProfileCaptions{});
+
+    profile_editor.answers = {std::nullopt, std::nullopt};
+    QTest::mouseClick(p.ImagX3, Qt::LeftButton);
+    chooseTab(0);
+    QTest::mouseClick(p.imagx1, Qt::LeftButton);
+    ASSERT_EQ(profile_editor.calls.size(), 2u);
+    const auto texts = [](const ProfileCaptions& c) {
+        Names out;
+        for (const QString& s : c)
+            out.push_back(s.toStdString());
+        return out;
+    };
+    EXPECT_EQ(texts(profile_editor.calls[0].captions),
+              (Names{"(Prob.) 100%", "", "0%", "Position on parent"}));
+    EXPECT_EQ(texts(profile_editor.calls[1].captions), (Names{"Max", "", "0", "Length"}));
+    EXPECT_EQ(p.ThumbCaptions[2], ProfileCaptions{});
+}
+
+TEST_F(WindowTest, ThumbnailPixels) {
+    // The picture, compared pixel by pixel: white above the value's row,
+    // black from it down.
+    struct Case {
+        const char* name;
+        ProfileValues values;
+        int white_rows;  // in every column
+    };
+    ProfileValues only_cell_1{};
+    only_cell_1[1] = 200;  // cell 1 is never shown
+    const Case cases[] = {
+        {"all 200", filled(200), 0},
+        {"all 0", filled(0), 40},
+        {"only cell 1 = 200", only_cell_1, 40},
+        {"all 100", filled(100), 20},
+    };
+    addLevels(1);
+    for (const Case& c : cases) {
+        model.levels[0].DiameterProfile.values = c.values;
+        selectLevel(0);
+        page().LoadPage(0);
+        TImageX& thumb = *page().imagx1;
+        QImage shown(thumb.size(), QImage::Format_RGB32);
+        shown.fill(Qt::red);
+        thumb.render(&shown);
+        ASSERT_EQ(shown.size(), QSize(60, 40));
+        int wrong = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const QRgb expected = y < c.white_rows ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+                wrong += (shown.pixel(x, y) & 0xffffff) != (expected & 0xffffff);
+                wrong += (thumb.bitmap.pixel(x, y) & 0xffffff) != (expected & 0xffffff);
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+TEST_F(WindowTest, TheEditorsProfileComesBackAndTheTabIsStored) {
+    addLevels(2);
+    selectLevel(1);
+    PropertyPage& p = page();
+    const ProfileValues loaded = model.levels[1].DiameterProfile.values;
+    const int16_t sum = model.levels[1].DiameterProfile.sum;
+    typeInto(p.Edit1, "55");  // typed, not stored yet
+    profile_editor.answers.push_back(filled(200));
+    QTest::mouseClick(p.imagx1, Qt::LeftButton);
+
+    ASSERT_EQ(profile_editor.calls.size(), 1u);
+    EXPECT_EQ(profile_editor.calls[0].values, loaded);
+    EXPECT_EQ(p.imagx1->values, filled(200));
+    EXPECT_EQ(p.imagx1->bitmap.pixel(30, 0) & 0xffffff, 0u);  // redrawn black
+    EXPECT_EQ(model.levels[1].DiameterProfile.values, filled(200));
+    EXPECT_EQ(model.levels[1].DiameterProfile.sum, sum);  // readers recompute it
+    EXPECT_EQ(model.levels[1].MaxDiameter, 55);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WindowTest, AProfileWaitsInTheThumbnailUntilTheTabStores) {
+    // A first box that does not convert stops the store before the profile.
+    addLevels(1);
+    selectLevel(0);
+    PropertyPage& p = page();
+    const ProfileValues loaded = model.levels[0].DiameterProfile.values;
+    typeInto(p.Edit1, "big");
+    profile_editor.answers.push_back(filled(10));
+    p.imagx1Click();
+    EXPECT_EQ(dialogs.texts(), Names{"'big' is not a valid floating point value"});
+    EXPECT_EQ(p.imagx1->values, filled(10));
+    EXPECT_EQ(model.levels[0].DiameterProfile.values, loaded);
+
+    typeInto(p.Edit1, "2");
+    QTest::keyClick(p.Edit1, Qt::Key_Return);
+    EXPECT_EQ(model.levels[0].DiameterProfile.values, filled(10));
+    EXPECT_EQ(model.levels[0].MaxDiameter, 2);
+}
+
+TEST_F(WindowTest, AThumbnailOpensFromTheKeyboard) {
+    addLevels(2);
+    selectLevel(1);
+    chooseTab(6);
+    profile_editor.answers.push_back(filled(3));
+    QTest::keyClick(page().graf2, Qt::Key_Space);
+    ASSERT_EQ(profile_editor.calls.size(), 1u);
+    EXPECT_EQ(profile_editor.calls[0].captions[3].toStdString(),
+              "Direction (middle is to earth, sides to sky)");
+    EXPECT_EQ(model.levels[1].LeafDirProfile.values, filled(3));
+}
+
+TEST_F(WindowTest, DeleteRenewsTheRowsForTheLevelNowSelected) {
+    // Deleting level 1 makes the next level level 1: its length profile now
+    // holds the user leaf and must not show, and the leaf type box appears.
+    addLevels(3);
+    selectLevel(0);
+    chooseTab(1);
+    EXPECT_FALSE(page().graf1->isVisibleTo(&page()));
+    selectLevel(1);
+    EXPECT_TRUE(page().graf1->isVisibleTo(&page()));
+    window().BitBtn6Click();  // level 1 is selected now
+    EXPECT_FALSE(page().graf1->isVisibleTo(&page()));
+    chooseTab(5);
+    EXPECT_TRUE(page().ComboBox1->isVisibleTo(&page()));
+    chooseTab(0);
+    EXPECT_EQ(page().lab1->text().toStdString(), "Max diameter:");
+    EXPECT_EQ(page().Edit1->text().toStdString(), formatGeneral(model.levels[0].MaxDiameter));
+}
+
+TEST_F(WindowTest, DeletingTheOnlyLevelHidesEveryRow) {
+    addLevels(1);
+    selectLevel(0);
+    chooseTab(5);
+    ASSERT_FALSE(shownControls(page()).empty());
+    window().BitBtn6Click();
+    EXPECT_EQ(shownControls(page()), Names{});
+    EXPECT_EQ(page().ThumbCaptions[0], ProfileCaptions{});
+}
+
+}  // namespace
+}  // namespace vimble::ui::testing
