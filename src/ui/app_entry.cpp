@@ -7,8 +7,10 @@
 #include "tree/random.h"
 #include "ui/help_window.h"
 #include "ui/hint_style.h"
+#include "ui/leaf_shape_editor.h"
 #include "ui/main_window.h"
 #include "ui/model.h"
+#include "ui/profile_editor.h"
 #include "ui/qt_dialogs.h"
 #include "ui/settings/program_settings.h"
 
@@ -46,6 +48,12 @@ int runMainWindow(int argc, char** argv) {
     {
         TMain window(model, dialogs, help, settingsFilePath());
         dialogs.setOwner(&window);
+        // The two editors are made after the main window, which has read
+        // their settings, and live, hidden, until the end of the run. They
+        // go before the window does, which then writes what they changed.
+        Tslider slider(model.generators, model.PointDraw, dialogs, &window);
+        TLeafset leafset(model.leafGrid, dialogs, &window);
+        window.setEditors(&slider, &leafset);
         // Close and the close box end the program; the help window, if open,
         // goes with it.
         QObject::connect(&window, &TMain::closing, &app, &QCoreApplication::quit);
