@@ -103,7 +103,7 @@ TEST_F(WindowTest, GetDiscardsTheGrownTree) {
     EXPECT_TRUE(model.segments.empty());
 }
 
-TEST_F(WindowTest, FailedGetKeepsTheLabelAndShowsTheLevelsReadSoFar) {
+TEST_F(WindowTest, FailedGetShowsTheLevelsReadSoFarUnderNoName) {
     TMain& w = window();
     addLevels(2);
     const QString good = qpath("good.dat");
@@ -120,7 +120,8 @@ TEST_F(WindowTest, FailedGetKeepsTheLabelAndShowsTheLevelsReadSoFar) {
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].kind, Message::kError);
-    EXPECT_EQ(label3(w), good.toStdString());
+    // The levels are not those of good.dat any more: Save must ask for a name.
+    EXPECT_EQ(label3(w), "(noname)");
     EXPECT_EQ(w.TabbedNotebook1->pageIndex(), TMain::kFilePage);
     EXPECT_EQ(model.levels.CountLevels(), 1);
     EXPECT_EQ(w.ListBox1->count(), 1);

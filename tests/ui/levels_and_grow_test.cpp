@@ -146,7 +146,8 @@ TEST_F(WindowTest, GrowErrorIsShownAndThePartialTreeDrawn) {
     model.levels[1].LengthCuts = -1;
     const int draws = w.ViewArea1->drawRequests();
     w.BitBtn10Click();
-    EXPECT_EQ(dialogs.texts(), Names{"Division by zero"});
+    EXPECT_EQ(dialogs.texts(),
+              Names{"level 2: LengthCuts -1 leaves no segment length (Division by zero)"});
     EXPECT_EQ(dialogs.messages.at(0).kind, Message::kError);
     EXPECT_GT(model.segments.size(), 1u);  // the stub and the trunk stay
     EXPECT_EQ(w.ViewArea1->drawRequests(), draws + 1);
