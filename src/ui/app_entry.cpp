@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "tree/random.h"
+#include "ui/help_key.h"
 #include "ui/help_window.h"
 #include "ui/hint_style.h"
 #include "ui/leaf_shape_editor.h"
@@ -54,6 +55,8 @@ int runMainWindow(int argc, char** argv) {
         Tslider slider(model.generators, model.PointDraw, dialogs, &window);
         TLeafset leafset(model.leafGrid, dialogs, &window);
         window.setEditors(&slider, &leafset);
+        installHelpKey(slider, help);
+        installHelpKey(leafset, help);
         // Close and the close box end the program; the help window, if open,
         // goes with it.
         QObject::connect(&window, &TMain::closing, &app, &QCoreApplication::quit);
