@@ -2,7 +2,8 @@
 # fresh Debian machine: they install what the build needs first.
 
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            nlohmann-json3-dev qt6-base-dev xvfb xauth assimp-utils
+            nlohmann-json3-dev qt6-base-dev xvfb xauth assimp-utils \
+            clang libclang-rt-dev
 # The readers the tests check planted models with: the glTF-Validator runs
 # on node and comes from npm (tests/tools/package.json pins it). They are
 # looked for as commands, since a node of another origin brings its own npm
@@ -10,8 +11,13 @@ PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 TOOL_PACKAGES := nodejs npm
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# The fuzz targets (fuzz/): their own clang build, how long `make fuzz` runs
+# each of them, and how long `make test` does.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_TEST_SECONDS ?= 20
 
-.PHONY: deps build run test test-asan bench clean
+.PHONY: deps build run test test-asan fuzz fuzz-build bench clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -42,14 +48,24 @@ run: build
 test: build
 	ctest --preset default -j $(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
 test-asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# libFuzzer needs clang; the normal builds above do not.
+fuzz-build: deps
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# All targets side by side; fails when one of them finds something.
+fuzz: fuzz-build
+	fuzz/run.sh --build $(FUZZ_BUILD) --seconds $(FUZZ_SECONDS)
+
 bench: build
 	for b in build/bench/*; do $$b; done
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan $(FUZZ_BUILD)
