@@ -1,17 +1,21 @@
-// The whole pipeline of `vimble plant` on a bounded tree: the description
-// goes through the property file reader, grows from the input's seed and is
-// written as a model. A failure anywhere must be an Error the user can read
-// and must leave no file behind; a success writes a model a COB reader can
-// load. The same seed plants the same bytes again.
+// The whole pipeline of Plant on a bounded tree, twice: in process as the
+// window runs it (property file bytes, growth from the input's seed, the
+// model file), and as `vimble plant` with that seed. A failure anywhere must
+// be an Error the user can read, on one line from the command, and must leave
+// no file behind; a success writes a model a COB reader can load, the same
+// bytes both ways.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/cli/commands.h"
 #include "cob_check.h"
 #include "description_forms.h"
 #include "export/export_cob.h"
@@ -29,10 +33,6 @@ using namespace vimble;
 using namespace vimble::fuzz;
 
 namespace {
-
-// Small models are planted twice to see that nothing but the seed decides
-// the bytes (an uninitialised value would show up as a difference).
-constexpr std::size_t kReplantVertices = 5000;
 
 // With VIMBLE_FUZZ_VERBOSE set, says what an input grew into, for working
 // on a reproducer by hand.
@@ -66,9 +66,20 @@ void checkSegments(const SegmentList& segments, const LevelList& levels) {
     }
 }
 
-// Grows and plants; returns the model's bytes, or nothing after an Error.
-std::optional<std::string> plant(const ScratchDir& dir, const LoadedProperties& d, uint64_t seed,
-                                 std::size_t segment_bound) {
+// The model's bytes, taken out of the scratch folder, which must hold
+// nothing else.
+std::string takeModel(const ScratchDir& dir, const char* who) {
+    fuzzCheck(dir.names() == std::vector<std::string>{"tree.cob"}, who,
+              "left other files than the model");
+    std::string bytes = readWholeFile(dir.file("tree.cob"));
+    dir.remove("tree.cob");
+    return bytes;
+}
+
+// Grows and plants as the window does; the model's bytes, or nothing after
+// an Error.
+std::optional<std::string> plantInProcess(const ScratchDir& dir, const LoadedProperties& d,
+                                          uint64_t seed, std::size_t segment_bound) {
     Random rnd(seed);
     SegmentList segments;
     try {
@@ -82,40 +93,85 @@ std::optional<std::string> plant(const ScratchDir& dir, const LoadedProperties& 
     if (std::getenv("VIMBLE_FUZZ_VERBOSE"))
         std::fprintf(stderr, "grew %zu segments\n", segments.size());
     fuzzCheck(segments.size() <= segment_bound, "growth made more segments than it can");
-
-    const std::string model = dir.file("tree.cob");
     try {
-        ExportCob(model, segments, d.levels, d.shapes, rnd);
+        ExportCob(dir.file("tree.cob"), segments, d.levels, d.shapes, rnd);
     } catch (const Error& e) {
         checkErrorText(e);
         fuzzCheck(dir.names().empty(), "a failed export left a file behind");
         return std::nullopt;
     }
-    fuzzCheck(dir.names() == std::vector<std::string>{"tree.cob"},
-              "an export left other files than the model");
-    std::string bytes = readWholeFile(model);
-    dir.remove("tree.cob");
-    return bytes;
+    return takeModel(dir, "an export");
+}
+
+// Every line the command writes to stderr is "vimble: <text>": warnings
+// first, then at most one error, which is there exactly when it failed.
+void checkCommandMessages(const std::string& messages, bool failed) {
+    constexpr std::string_view kPrefix = "vimble: ";
+    constexpr std::string_view kWarning = "vimble: warning: ";
+    std::string_view rest = messages;
+    int errors = 0;
+    while (!rest.empty()) {
+        const std::size_t eol = rest.find('\n');
+        fuzzCheck(eol != std::string_view::npos, "a command message without a line end", messages);
+        const std::string_view line = rest.substr(0, eol);
+        rest.remove_prefix(eol + 1);
+        fuzzCheck(line.substr(0, kPrefix.size()) == kPrefix, "a command message without its name",
+                  messages);
+        fuzzCheck(errors == 0, "a command message after the error", messages);
+        if (line.substr(0, kWarning.size()) != kWarning)
+            ++errors;
+        checkErrorText(Error(std::string(line.substr(kPrefix.size()))));
+    }
+    fuzzCheck(
+        errors == (failed ? 1 : 0),
+        failed ? "a failed command does not say why" : "a command that worked reports an error",
+        messages);
+}
+
+// As a user runs it: `vimble plant tree.dat tree.cob --seed N`.
+std::optional<std::string> plantByCommand(const ScratchDir& dir, const std::string& tree,
+                                          uint64_t seed) {
+    dir.put("tree.dat", tree);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = cli::runCli(
+        {"plant", dir.file("tree.dat"), dir.file("tree.cob"), "--seed", std::to_string(seed)}, out,
+        err);
+    dir.remove("tree.dat");
+    fuzzCheck(status == cli::kExitOk || status == cli::kExitFailure,
+              "a proper plant command is called a usage error", err.str());
+    fuzzCheck(out.str().empty(), "plant wrote to stdout", out.str());
+    checkCommandMessages(err.str(), status != cli::kExitOk);
+    if (status != cli::kExitOk) {
+        fuzzCheck(dir.names().empty(), "a failed plant command left a file behind");
+        return std::nullopt;
+    }
+    return takeModel(dir, "the plant command");
 }
 
 void checkInput(const uint8_t* data, std::size_t size) {
     static const ScratchDir dir("fuzz_plant.");
     const PlantInput input = decodePlantInput({data, size});
     const std::size_t segment_bound = segmentBound(input.levels);
-    fuzzCheck(segment_bound <= kSegmentBudget && woodVertexBound(input.levels) <= kVertexBudget,
+    fuzzCheck(segment_bound <= kSegmentBudget && woodVertexBound(input.levels) <= kVertexBudget &&
+                  leafVertexBound(input.levels) <= kVertexBudget,
               "the description was not bounded");
-
     describe(input.levels, segment_bound);
-    // As the command reads a tree: from the bytes of its property file.
-    const LoadedProperties d = mustLoadProperties(
-        propertyBytes(input.levels), "the property file of a description does not load");
-    const std::optional<std::string> model = plant(dir, d, input.seed, segment_bound);
-    if (!model)
-        return;
-    checkCobModel(*model);
-    if (woodVertexBound(d.levels) + leafVertexBound(d.levels) <= kReplantVertices)
-        fuzzCheck(plant(dir, d, input.seed, segment_bound) == model,
-                  "the same seed planted another model");
+
+    // Both ways read the tree from the bytes of its property file.
+    const std::string tree = propertyBytes(input.levels);
+    const LoadedProperties d =
+        mustLoadProperties(tree, "the property file of a description does not load");
+    const std::optional<std::string> model = plantInProcess(dir, d, input.seed, segment_bound);
+    if (model)
+        checkCobModel(*model);
+    // The command may refuse what the window would ask about (a large
+    // model), never plant what does not grow, and with the same seed it
+    // writes the same bytes.
+    const std::optional<std::string> by_command = plantByCommand(dir, tree, input.seed);
+    if (by_command)
+        fuzzCheck(by_command == model, model ? "the plant command wrote another model"
+                                             : "the plant command planted a tree that fails");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@
 namespace vimble::fuzz {
 
 inline constexpr std::size_t kSegmentBudget = 20000;
-inline constexpr std::size_t kVertexBudget = 20000;
+inline constexpr std::size_t kVertexBudget = 15000;
 
 struct PlantInput {
     uint64_t seed = 0;
