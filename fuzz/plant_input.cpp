@@ -170,8 +170,12 @@ void editLevel(TLevel& level, int field, ByteSource& in) {
         writeUserLeafBytes(level, in);
 }
 
-uint64_t capped(uint64_t v) {
-    return std::min(v, kSaturated);
+// Products and sums that stop at kSaturated instead of wrapping around.
+uint64_t times(uint64_t a, uint64_t b) {
+    return a != 0 && b > kSaturated / a ? kSaturated : std::min(a * b, kSaturated);
+}
+uint64_t plus(uint64_t a, uint64_t b) {
+    return std::min(a + b, kSaturated);
 }
 
 uint64_t childBound(const TLevel& level) {
@@ -190,7 +194,7 @@ std::array<uint64_t, kMaxLevels> branchBounds(const LevelList& levels) {
     std::array<uint64_t, kMaxLevels> branches{};
     branches[0] = 1;
     for (int i = 1; i < levels.CountLevels(); ++i)
-        branches[i] = capped(branches[i - 1] * childBound(levels[i - 1]));
+        branches[i] = times(branches[i - 1], childBound(levels[i - 1]));
     return branches;
 }
 
@@ -217,7 +221,7 @@ std::size_t segmentBound(const LevelList& levels) {
     const auto branches = branchBounds(levels);
     uint64_t total = 1;  // the root stub
     for (int i = 0; i < levels.CountLevels(); ++i)
-        total = capped(total + capped(branches[i] * segmentsPerBranch(levels[i])));
+        total = plus(total, times(branches[i], segmentsPerBranch(levels[i])));
     return total;
 }
 
@@ -226,7 +230,7 @@ std::size_t woodVertexBound(const LevelList& levels) {
     uint64_t total = 0;
     for (int i = 0; i < levels.CountLevels(); ++i) {
         const auto sides = static_cast<uint64_t>(std::max<int>(levels[i].DiameterCuts, 0));
-        total = capped(total + capped(capped(branches[i] * segmentsPerBranch(levels[i])) * sides));
+        total = plus(total, times(times(branches[i], segmentsPerBranch(levels[i])), sides));
     }
     return total;
 }
@@ -236,8 +240,8 @@ std::size_t leafVertexBound(const LevelList& levels) {
     uint64_t total = 0;
     for (int i = 0; i < levels.CountLevels(); ++i)
         if (levels[i].LeafNumber > 0)
-            total = capped(total + capped(branches[i] * leavesPerBranch(levels[i])));
-    return capped(total * kMaxLeafPoints);
+            total = plus(total, times(branches[i], leavesPerBranch(levels[i])));
+    return times(total, kMaxLeafPoints);
 }
 
 void boundDescription(LevelList& levels) {
@@ -258,19 +262,25 @@ void boundDescription(LevelList& levels) {
                 level.ChildMin = static_cast<int16_t>(level.ChildMin / 2);
                 level.ChildMax = static_cast<int16_t>(level.ChildMax / 2);
             });
+    // From here on the branch counts stay; the level that adds the most
+    // vertices gives way first.
+    const auto branches = branchBounds(levels);
     while (woodVertexBound(levels) > kVertexBudget)
         halveLargest(
             levels, levels.CountLevels(),
-            [&](int i) { return std::max<int>(levels[i].DiameterCuts, 0); },
+            [&](int i) {
+                const auto sides = static_cast<uint64_t>(std::max<int>(levels[i].DiameterCuts, 0));
+                return times(times(branches[i], segmentsPerBranch(levels[i])), sides);
+            },
             [](TLevel& level) {
                 level.DiameterCuts = static_cast<int8_t>(level.DiameterCuts / 2);
             });
-    const auto branches = branchBounds(levels);
     while (leafVertexBound(levels) > kVertexBudget)
         halveLargest(
             levels, levels.CountLevels(),
             [&](int i) {
-                return levels[i].LeafNumber > 0 ? branches[i] * leavesPerBranch(levels[i]) : 0;
+                return levels[i].LeafNumber > 0 ? times(branches[i], leavesPerBranch(levels[i]))
+                                                : 0;
             },
             [](TLevel& level) { level.LeafNumber = static_cast<int16_t>(level.LeafNumber / 2); });
 }
