@@ -13,7 +13,7 @@
 # --logs      each target's output goes to DIR/<target>.log (default BUILD/logs)
 # --keep-going  go on after a finding and collect them all (for long runs)
 # --merge     afterwards shrink each corpus to the inputs that add coverage
-# --known     a failed check's text ("a polygon object without vertices") that
+# --known     a failed check's text ("a face has no corners") that
 #             stands for a fault already reported: such inputs are set aside
 #             (the first one as known-<hash> among the findings) and the run
 #             goes on looking for others
@@ -87,7 +87,8 @@ for t in "${targets[@]}"; do
         mode=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
     fi
     # shellcheck disable=SC2086  # $extra is a list of flags
-    VIMBLE_FUZZ_KNOWN=$known VIMBLE_FUZZ_KNOWN_DIR=$findings/$t "$exe" $extra "${mode[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    VIMBLE_FUZZ_KNOWN=$known VIMBLE_FUZZ_KNOWN_DIR=$findings/$t \
+        "$exe" $extra "${mode[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$findings/$t/" \
         "$corpus/$t" "$here/corpus/$t" >"$logs/$t.log" 2>&1 &
     pids+=($!)
@@ -114,7 +115,7 @@ for i in "${!targets[@]}"; do
         echo "fuzz_$t: ok   $stats"
     fi
     if [ "$seen" -gt 0 ]; then
-        echo "    and $seen known fault(s) seen again, see $findings/$t/known-*"
+        echo "    and $seen input(s) of known faults set aside as $findings/$t/known-*"
     fi
 done
 
@@ -124,7 +125,7 @@ if [ $merge = 1 ]; then
         rm -rf "$corpus/$t.merged"
         mkdir -p "$corpus/$t.merged"
         # shellcheck disable=SC2086
-        if "$build/fuzz_$t" $extra -merge=1 -timeout=10 -rss_limit_mb=2048 \
+        if VIMBLE_FUZZ_KNOWN=$known "$build/fuzz_$t" $extra -merge=1 -timeout=10 -rss_limit_mb=2048 \
             -artifact_prefix="$findings/$t/" "$corpus/$t.merged" "$corpus/$t" "$here/corpus/$t" \
             >>"$logs/$t.merge.log" 2>&1; then
             rm -rf "${corpus:?}/$t" && mv "$corpus/$t.merged" "$corpus/$t"
