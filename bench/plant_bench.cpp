@@ -7,9 +7,8 @@
 // Goals: planting at least 50 % of the raw write rate; the export's peak
 // heap the same for 1k and 30k.
 //
-// The leaves go on level 3 (LeafNumber 10, about 9,000 leaves): the leaf
-// count of one export is a 16-bit number, and the last level of the 30k tree
-// has about 29,000 branches, too many to give each even one leaf.
+// The leaves go on level 3 (LeafNumber 10, about 9,000 leaves); the
+// benchmark of every format, model_bench, puts five on every twig.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -32,6 +31,7 @@
 #include "tree/safe_file.h"
 
 #include "heap_counter.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -44,29 +44,8 @@ using vimble::LevelList;
 using vimble::Random;
 using vimble::SegmentList;
 
-// A scratch folder beside the system's temporary files, removed at exit.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        const char* dir = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(dir && *dir ? dir : "/tmp") + "/vimble-plant-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
-
-ScratchFolder& scratch() {
-    static ScratchFolder folder;
+vimble::bench::ScratchFolder& scratch() {
+    static vimble::bench::ScratchFolder folder("vimble-plant-bench-");
     return folder;
 }
 

@@ -63,16 +63,39 @@ void BlockPipeline::submit(Job job) {
     work_ready_.notify_one();
 }
 
+void BlockPipeline::submitBytes(ByteBlock& bytes) {
+    std::unique_lock lock(mutex_);
+    slot_free_.wait(lock, [this] { return failure_ || submitted_ - written_ < slots_.size(); });
+    rethrowFailure();
+    // A slot without a job is done as it is; the workers pass it by.
+    Slot& s = slot(submitted_);
+    s.bytes.swap(bytes);
+    bytes.clear();
+    s.done = true;
+    ++submitted_;
+    lock.unlock();
+    block_done_.notify_all();
+}
+
 void BlockPipeline::drain() {
     std::unique_lock lock(mutex_);
     slot_free_.wait(lock, [this] { return failure_ || written_ == submitted_; });
     rethrowFailure();
 }
 
+bool BlockPipeline::jobWaiting() {
+    // Blocks handed over ready need no worker: they may even be written
+    // before a worker looks, so the claim starts at the first unwritten one.
+    claimed_ = std::max(claimed_, written_);
+    while (claimed_ < submitted_ && !slot(claimed_).job)
+        ++claimed_;
+    return claimed_ < submitted_;
+}
+
 void BlockPipeline::runWorker() {
     for (;;) {
         std::unique_lock lock(mutex_);
-        work_ready_.wait(lock, [this] { return stopping_ || failure_ || claimed_ < submitted_; });
+        work_ready_.wait(lock, [this] { return stopping_ || failure_ || jobWaiting(); });
         if (stopping_ || failure_)
             return;
         const uint64_t seq = claimed_++;

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tree/safe_file.h"
@@ -44,6 +45,11 @@ class ByteBlock {
     }
     void append(std::string_view text) { append(text.data(), text.size()); }
     void clear() { size_ = 0; }
+    void swap(ByteBlock& other) noexcept {
+        data_.swap(other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
 
     const char* data() const { return data_.get(); }
     std::size_t size() const { return size_; }
@@ -76,6 +82,11 @@ class BlockPipeline {
     // first failure of a job or of a write is thrown here or by drain().
     void submit(Job job);
 
+    // Queues bytes that are ready as they are: `bytes` is swapped into the
+    // pipeline and comes back empty, holding the storage of a block already
+    // written, so a caller filling blocks itself allocates nothing.
+    void submitBytes(ByteBlock& bytes);
+
     // Waits until every job given so far is in the file, then the caller may
     // write into the file itself again.
     void drain();
@@ -88,6 +99,7 @@ class BlockPipeline {
     };
 
     Slot& slot(uint64_t seq) { return slots_[seq % slots_.size()]; }
+    bool jobWaiting();  // with the lock held
     void runWorker();
     void runWriter();
     void rethrowFailure();  // with the lock held

@@ -156,6 +156,22 @@ void CobRowText::sideFace(int32_t a, int32_t b, int32_t c, int32_t d) {
     advance(out);
 }
 
+void CobRowText::leafFace(int32_t first, int32_t points) {
+    assert(points >= 0 && static_cast<std::size_t>(points) <= kCapCornersMax);
+    char* out = put(room(), "Face verts ");
+    out = putInt(out, points);
+    out = put(out, " flags 0 mat 0\n");
+    for (int32_t j = 0; j < points; ++j) {
+        *out++ = '<';
+        out = putInt(out, first + j);
+        *out++ = ',';
+        out = putInt(out, j);
+        out = put(out, "> ");
+    }
+    *out++ = '\n';
+    advance(out);
+}
+
 CobRowWriter::CobRowWriter(SafeFileWriter& file) : pipeline_(file) {}
 
 CobRowWriter::~CobRowWriter() {
@@ -184,6 +200,10 @@ void CobRowWriter::Block::replay(CobRowText& text) const {
             case kSide:
                 text.sideFace(num[0], num[1], num[2], num[3]);
                 num += 4;
+                break;
+            case kLeaf:
+                text.leafFace(num[0], num[1]);
+                num += 2;
                 break;
         }
     }
@@ -237,6 +257,13 @@ void CobRowWriter::capFace(std::span<const int32_t> corners) {
 void CobRowWriter::sideFace(int32_t a, int32_t b, int32_t c, int32_t d) {
     block_.kinds.push_back(Block::kSide);
     block_.ints.insert(block_.ints.end(), {a, b, c, d});
+    rowAdded();
+}
+
+void CobRowWriter::leafFace(int32_t first, int32_t points) {
+    block_.kinds.push_back(Block::kLeaf);
+    block_.ints.push_back(first);
+    block_.ints.push_back(points);
     rowAdded();
 }
 

@@ -35,6 +35,9 @@ class CobRowText final : public VertexSink, public TexVertexSink, public FaceSin
     void capFace(std::span<const int32_t> corners) override;
     // "Face verts 4 flags 0 mat 0", then "<a,a> <b,b> <c,c> <d,d>".
     void sideFace(int32_t a, int32_t b, int32_t c, int32_t d) override;
+    // A leaf: "Face verts <n> flags 0 mat 0", then "<first + j,j> " for
+    // j = 0 .. n - 1.
+    void leafFace(int32_t first, int32_t points);
 
   private:
     // A place for one row of up to kRowMaxChars characters.
@@ -74,6 +77,7 @@ class CobRowWriter final : public VertexSink, public TexVertexSink, public FaceS
     void texVertex(double u, double v) override;
     void capFace(std::span<const int32_t> corners) override;
     void sideFace(int32_t a, int32_t b, int32_t c, int32_t d) override;
+    void leafFace(int32_t first, int32_t points);
 
     // Hands the gathered rows to the file and waits until they are written.
     // Call it after each list, before anything else is written into the
@@ -83,7 +87,7 @@ class CobRowWriter final : public VertexSink, public TexVertexSink, public FaceS
   private:
     // The rows of one block as they came: a kind per row, and the numbers.
     struct Block {
-        enum Kind : uint8_t { kVertex, kTex, kCap, kSide };
+        enum Kind : uint8_t { kVertex, kTex, kCap, kSide, kLeaf };
         std::vector<Kind> kinds;
         std::vector<double> reals;
         std::vector<int32_t> ints;  // a cap's count, then its corners

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "export/cob_real.h"
+#include "export/cob_rows.h"
 #include "export/decimal_digits.h"
 #include "tree/error.h"
 #include "tree/leaf_shape.h"
@@ -112,7 +113,9 @@ void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int64_t l
     file.write(kPolygonFrame);
 
     WriteCobCount(file, "World Vertices ", vertices);
-    spool.copyRows(file, vertices);
+    CobRowWriter rows(file);
+    spool.copyRows(rows, vertices);
+    rows.flush();
 
     // One texture vertex per outline point, shared by all leaves: the angle
     // j / (m + 1) in radians, not a fraction of a turn.
@@ -128,20 +131,9 @@ void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int64_t l
     }
 
     WriteCobCount(file, "Faces ", static_cast<int32_t>(leafTotal));
-    for (int32_t q = 0; q < leafTotal; ++q) {
-        file.write("Face verts ");
-        writeInt(file, points);
-        file.write(" flags 0 mat 0\n");
-        const int32_t first = checkedMul(q, points);
-        for (int32_t j = 0; j < points; ++j) {
-            file.put('<');
-            writeInt(file, first + j);
-            file.put(',');
-            writeInt(file, j);
-            file.write("> ");
-        }
-        file.put('\n');
-    }
+    for (int32_t q = 0; q < leafTotal; ++q)
+        rows.leafFace(q * points, points);
+    rows.flush();
     file.write(kLeafTail);
 }
 

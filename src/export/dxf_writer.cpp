@@ -12,7 +12,7 @@ namespace vimble {
 
 namespace {
 
-constexpr std::size_t kBlockCorners = 8192;
+constexpr std::size_t kBlockCorners = 2048;
 
 // The drawing's frame: the version (R12), and the two layers with their
 // colours from AutoCAD's palette (34 a bark brown, 3 green).

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -23,7 +26,7 @@ static_assert(std::endian::native == std::endian::little, "glb files are little-
 
 // One vertex as the file holds it: position, normal, texture coordinates.
 constexpr uint32_t kVertexBytes = 32;
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
 // The two-byte index type is used up to this many vertices: 65535 itself
 // is kept free, as glTF reserves the type's largest value.
 constexpr int64_t kShortIndexVertices = 65535;
@@ -86,39 +89,20 @@ std::array<float, 2> leafTex(int j, int points) {
     return {static_cast<float>(std::cos(angle)), static_cast<float>(1 - std::sin(angle))};
 }
 
-// What the header must announce: counts and bounds, from a walk of its own.
-struct Survey final : MeshVisitor {
-    Box wood_box;
-    Box leaf_box;
-    int64_t wood_triangles = 0;
-
-    void woodBranch(const WoodBranch& b) override {
-        for (const TPoint3D& c : b.corners)
-            wood_box.add(gltfAxes(c));
-        for (const BranchFace& f : b.faces)
-            wood_triangles += trianglesOf(b.cornersOf(f));
-    }
-    void leaf(std::span<const TPoint3D> points) override {
-        for (const TPoint3D& p : points)
-            leaf_box.add(gltfAxes(p));
-    }
-};
-
 // Bytes gathered into large blocks for the pipeline's writer.
 class BinaryOut {
   public:
-    explicit BinaryOut(BlockPipeline& pipeline) : pipeline_(pipeline) {
-        bytes_.reserve(kBlockBytes);
-    }
+    // `emit` takes each full block and hands back an empty one.
+    explicit BinaryOut(std::function<void(ByteBlock&)> emit) : emit_(std::move(emit)) {}
 
     void put(const void* data, std::size_t n) {
-        const auto* p = static_cast<const char*>(data);
-        bytes_.insert(bytes_.end(), p, p + n);
+        bytes_.append(data, n);
         if (bytes_.size() >= kBlockBytes)
             flush();
     }
     void vertex(const Vec3& pos, const Vec3& normal, const std::array<float, 2>& tex) {
-        float v[8] = {pos[0], pos[1], pos[2], normal[0], normal[1], normal[2], tex[0], tex[1]};
+        const float v[8] = {pos[0],    pos[1],    pos[2], normal[0],
+                            normal[1], normal[2], tex[0], tex[1]};
         put(v, sizeof v);
     }
     void index(int64_t i, bool wide) {
@@ -135,18 +119,57 @@ class BinaryOut {
         put(zero, n);
     }
     void flush() {
-        if (bytes_.empty())
-            return;
-        pipeline_.submit([block = std::move(bytes_)](ByteBlock& out) {
-            out.append(block.data(), block.size());
-        });
-        bytes_ = {};
-        bytes_.reserve(kBlockBytes);
+        if (!bytes_.empty())
+            emit_(bytes_);
     }
 
   private:
-    BlockPipeline& pipeline_;
-    std::vector<char> bytes_;
+    std::function<void(ByteBlock&)> emit_;
+    ByteBlock bytes_;
+};
+
+// Where vertex data waits while the header is not written yet: a scratch
+// file that is gone when it closes (TempFile), so memory stays flat.
+class BinarySpool {
+  public:
+    BinarySpool() : file_("vimble-glb-") {}
+
+    void write(ByteBlock& bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_.stream()) != bytes.size())
+            fail("Cannot write");
+        bytes.clear();
+    }
+
+    // Hands everything written back to the pipeline, in order.
+    void copyTo(BlockPipeline& pipeline) {
+        std::FILE* f = file_.stream();
+        if (std::fflush(f) != 0)
+            fail("Cannot write");
+        if (std::fseek(f, 0, SEEK_SET) != 0)
+            fail("Cannot read");
+        ByteBlock block;
+        for (;;) {
+            const std::size_t n = std::fread(block.room(kBlockBytes), 1, kBlockBytes, f);
+            block.grow(n);
+            if (n < kBlockBytes) {
+                if (std::ferror(f))
+                    fail("Cannot read");
+                break;
+            }
+            pipeline.submitBytes(block);
+        }
+        if (!block.empty())
+            pipeline.submitBytes(block);
+    }
+
+  private:
+    [[noreturn]] void fail(const char* what) {
+        const int err = errno;
+        throw Error(std::string(what) + " temporary file '" + file_.path() +
+                    "': " + systemErrorText(err));
+    }
+
+    TempFile file_;
 };
 
 // The wood's vertices: each branch's rings, then a copy of its corners for
@@ -204,6 +227,31 @@ struct LeafVertices final : MeshVisitor {
         for (std::size_t j = 0; j < points.size(); ++j)
             out.vertex(gltfAxes(points[j]), normal,
                        leafTex(static_cast<int>(j), static_cast<int>(points.size())));
+    }
+};
+
+// The one walk that draws from the generator: it measures what the header
+// must announce (counts and bounds) and meanwhile writes the vertices of
+// both meshes into spools, to be copied behind the header.
+struct Survey final : MeshVisitor {
+    WoodVertices wood;
+    LeafVertices leaves;
+    Box wood_box;
+    Box leaf_box;
+    int64_t wood_triangles = 0;
+
+    Survey(BinaryOut& wood_out, BinaryOut& leaf_out) : wood(wood_out), leaves(leaf_out) {}
+    void woodBranch(const WoodBranch& b) override {
+        for (const TPoint3D& c : b.corners)
+            wood_box.add(gltfAxes(c));
+        for (const BranchFace& f : b.faces)
+            wood_triangles += trianglesOf(b.cornersOf(f));
+        wood.woodBranch(b);
+    }
+    void leaf(std::span<const TPoint3D> points) override {
+        for (const TPoint3D& p : points)
+            leaf_box.add(gltfAxes(p));
+        leaves.leaf(points);
     }
 };
 
@@ -369,9 +417,15 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     SafeFileWriter file(file_name);
 
     // The header comes first and announces every count and every bound, so
-    // a first walk only measures.
-    Survey survey;
-    source.walk(kWoodCorners | kWoodFaces | kLeaves, survey);
+    // the vertices wait in spools while one walk measures them.
+    BinarySpool wood_spool;
+    BinarySpool leaf_spool;
+    BinaryOut wood_out([&wood_spool](ByteBlock& b) { wood_spool.write(b); });
+    BinaryOut leaf_out([&leaf_spool](ByteBlock& b) { leaf_spool.write(b); });
+    Survey survey(wood_out, leaf_out);
+    source.walk(kWoodCorners | kWoodTex | kWoodFaces | kLeaves, survey);
+    wood_out.flush();
+    leaf_out.flush();
     MeshLayout wood{"Wood", "Bark", kBarkColour, 0.9, false};
     wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + 2 * source.capCorners();
     wood.triangles = survey.wood_triangles;
@@ -408,17 +462,17 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         putWord(file, static_cast<uint32_t>(bin_bytes));
         file.write("BIN\0", 4);
         BlockPipeline pipeline(file);
-        BinaryOut out(pipeline);
+        BinaryOut out([&pipeline](ByteBlock& b) { pipeline.submitBytes(b); });
         if (wood.present()) {
-            WoodVertices vertices(out);
-            source.walk(kWoodCorners | kWoodTex | kWoodFaces, vertices);
+            wood_spool.copyTo(pipeline);
+            // The faces draw nothing: a walk of its own costs little.
             WoodIndices indices(out, wood.wide());
             source.walk(kWoodFaces, indices);
             out.zeros(wood.paddedIndexBytes() - wood.indexBytes());
         }
         if (leaf.present()) {
-            LeafVertices vertices(out);
-            source.walk(kLeaves, vertices);
+            out.flush();
+            leaf_spool.copyTo(pipeline);
             for (int64_t q = 0; q < source.leafTotal(); ++q) {
                 const int64_t first = q * points;
                 for (int j = 1; j + 1 < points; ++j)

@@ -19,9 +19,10 @@
 namespace vimble {
 
 // Writes `file_name` safely (temporary file beside it, renamed on success).
-// The tree is walked several times with copies of `rnd`, which is left as
-// one export leaves it. Throws Error on any failure, and for a model beyond
-// the 4 GiB that a glb file's 32-bit length can hold.
+// The header announces the meshes' bounds, so the vertices wait in scratch
+// files of the system's temporary folder while one walk of the tree measures
+// them; `rnd` is left as that walk leaves it. Throws Error on any failure,
+// and for a model beyond the 4 GiB that a glb file's 32-bit length can hold.
 void ExportGlb(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
                const LeafShapes& shapes, Random& rnd);
 

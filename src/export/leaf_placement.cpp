@@ -62,7 +62,31 @@ LeafPlacer::LeafPlacer(const SegmentList& segments, const LevelList& levels,
                        const LeafShapes& shapes, Random& rnd, VertexSink& spool)
     : segments_(segments), rnd_(rnd), spool_(spool), shape_(trunkLeafShape(levels, shapes)) {}
 
+// What every leaf of one segment shares: its size and tilt, and the sines
+// and cosines of the segment's direction, worked out once per segment.
+struct LeafPlacer::SegmentFrame {
+    double size;
+    double tau_cos, tau_sin;
+    double alpha, beta;
+    double alpha_cos, alpha_sin;
+    double beta_cos, beta_sin;
+    // The direction pi + alpha of the step along the segment.
+    double step_cos, step_sin;
+};
+
+// The draws of one leaf: two for its turn, one for its distance, one for
+// its place along the segment (placeLeaf).
+constexpr int kDrawsPerLeaf = 4;
+
 void LeafPlacer::PlaceBranchLeaves(std::size_t first_segment, const TLevel& level) {
+    branchLeaves(first_segment, level, true);
+}
+
+void LeafPlacer::SkipBranchLeaves(std::size_t first_segment, const TLevel& level) {
+    branchLeaves(first_segment, level, false);
+}
+
+void LeafPlacer::branchLeaves(std::size_t first_segment, const TLevel& level, bool make) {
     assert(first_segment >= kFirstMeshedSegment && first_segment < segments_.size());
     // A level that asks for no leaves gets none, whatever its profiles say;
     // its leaf step would be 0 and nothing would be placed anyway, but an
@@ -88,7 +112,6 @@ void LeafPlacer::PlaceBranchLeaves(std::size_t first_segment, const TLevel& leve
     int16_t placed = 0;
     for (std::size_t i = first_segment; i < end; ++i) {
         const TSegment& g = segments_[i];
-        const Angles dir = SegmentAngles(g.StartPoint, g.EndPoint);
         acc = roundToReal48(acc + k * cellAt(level.LeafProfile, g.Position));
         const long double due = acc - placed;
         if (!(due > -32769.0L && due < 32768.0L))
@@ -100,39 +123,61 @@ void LeafPlacer::PlaceBranchLeaves(std::size_t first_segment, const TLevel& leve
         leaf_total_ += n;
         if (n == 0)
             continue;
+        if (!make) {
+            for (int draw = 0; draw < kDrawsPerLeaf * n; ++draw)
+                rnd_.next();
+            continue;
+        }
 
         const double size = cellAt(level.LeafSizeProfile, g.Position) * level.LeafSize / 200;
         const double tau = cellAt(level.LeafAngleProfile, g.Position) * kPi / 200;
-        const double tau_cos = std::cos(tau);
-        const double tau_sin = std::sin(tau);
+        const Angles dir = SegmentAngles(g.StartPoint, g.EndPoint);
+        const SegmentFrame frame{size,
+                                 std::cos(tau),
+                                 std::sin(tau),
+                                 dir.phi,
+                                 dir.theta,
+                                 std::cos(dir.phi),
+                                 std::sin(dir.phi),
+                                 std::cos(dir.theta),
+                                 std::sin(dir.theta),
+                                 std::cos(kPi + dir.phi),
+                                 std::sin(kPi + dir.phi)};
         for (int16_t leaf = 0; leaf < n; ++leaf)
-            placeLeaf(g, level, size, tau_cos, tau_sin, dir.phi, dir.theta, dir_sum);
+            placeLeaf(g, level, frame, dir_sum);
     }
 }
 
-void LeafPlacer::placeLeaf(const TSegment& g, const TLevel& level, double size, double tau_cos,
-                           double tau_sin, double alpha, double beta, int32_t dir_sum) {
+void LeafPlacer::placeLeaf(const TSegment& g, const TLevel& level, const SegmentFrame& f,
+                           int32_t dir_sum) {
     // The draws come in this order: the turn (two), the distance noise, the
-    // place along the segment.
+    // place along the segment; kDrawsPerLeaf in all.
     const double sigma = RandomProfilePosition(level.LeafDirProfile, dir_sum, 0, 2 * kPi, rnd_);
     const double noise = (rnd_.next() - 0.5) * level.LeafDistNoise / 50 + 1;
     const double dist =
         noise * (cellAt(level.LeafDistProfile, g.Position) * level.LeafDist / 200) + g.Diameter;
     const double along = rnd_.next() * segmentLength(g);
 
-    // OffsetPoint measures its direction from +Y, so this step runs along
-    // the segment only when the segment is upright. Leaves of leaning
-    // branches are placed by exactly this rule; it is not a slip.
-    const TPoint3D p = OffsetPoint(g.StartPoint, along, kPi + alpha, beta);
-    const TPoint3D base = RingPoint(p, sigma, dist, alpha, beta);
+    // OffsetPoint(g.StartPoint, along, pi + alpha, beta), with its sines and
+    // cosines from the segment's frame. It measures its direction from +Y,
+    // so this step runs along the segment only when the segment is upright.
+    // Leaves of leaning branches are placed by exactly this rule; it is not
+    // a slip.
+    const TPoint3D& s = g.StartPoint;
+    const TPoint3D p{s.X + along * f.beta_sin * f.step_sin, s.Y + along * f.beta_sin * f.step_cos,
+                     s.Z + along * f.beta_cos};
+    const TPoint3D base = RingPoint(p, sigma, dist, f.alpha, f.beta);
 
-    const double phi = sigma - kPi / 2 - alpha;
+    const double phi = sigma - kPi / 2 - f.alpha;
     const double phi_cos = std::cos(phi);
     const double phi_sin = std::sin(phi);
-    const double beta_cos = std::cos(beta);
-    const double beta_sin = std::sin(beta);
-    const double alpha_cos = std::cos(alpha);
-    const double alpha_sin = std::sin(alpha);
+    const double beta_cos = f.beta_cos;
+    const double beta_sin = f.beta_sin;
+    const double alpha_cos = f.alpha_cos;
+    const double alpha_sin = f.alpha_sin;
+    const double size = f.size;
+    const double tau_cos = f.tau_cos;
+    const double tau_sin = f.tau_sin;
     for (int j = 0; j <= shape_.LastPoint; ++j) {
         const auto slot = static_cast<std::size_t>(j);
         const double x0 = static_cast<double>(shape_.X[slot]) * size;

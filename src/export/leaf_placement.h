@@ -40,6 +40,12 @@ class LeafPlacer {
     // level asks for no leaves.
     void PlaceBranchLeaves(std::size_t first_segment, const TLevel& level);
 
+    // Counts the leaves of the branch and draws from the generator exactly
+    // what PlaceBranchLeaves draws, without making them: a walk of the tree
+    // that needs no leaves leaves the generator where one that made them
+    // would, for far less work. Throws as PlaceBranchLeaves does.
+    void SkipBranchLeaves(std::size_t first_segment, const TLevel& level);
+
     // The leaves made so far in this export. It is counted in 64 bits: no
     // tree comes near that, and each writer refuses only what its own
     // format cannot number.
@@ -48,8 +54,10 @@ class LeafPlacer {
     int lastPoint() const { return shape_.LastPoint; }
 
   private:
-    void placeLeaf(const TSegment& g, const TLevel& level, double size, double tau_cos,
-                   double tau_sin, double alpha, double beta, int32_t dir_sum);
+    struct SegmentFrame;
+    void branchLeaves(std::size_t first_segment, const TLevel& level, bool make);
+    void placeLeaf(const TSegment& g, const TLevel& level, const SegmentFrame& frame,
+                   int32_t dir_sum);
 
     const SegmentList& segments_;
     Random& rnd_;

@@ -1,11 +1,10 @@
 #include "export/leaf_spool.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
-#include "export/cob_rows.h"
 #include "tree/error.h"
 
 namespace vimble {
@@ -18,36 +17,49 @@ void LeafSpool::fail(const char* what) {
                 "': " + systemErrorText(err));
 }
 
+namespace {
+
+// Vertices gathered before one write to the scratch file.
+constexpr std::size_t kPendingRows = 8192;
+
+}  // namespace
+
 void LeafSpool::vertex(const TPoint3D& p) {
-    char row[kVertexRowMaxChars + 2];
-    char* end = formatVertexRow(p, row);
-    *end++ = '\r';
-    *end++ = '\n';
-    const auto size = static_cast<std::size_t>(end - row);
-    if (std::fwrite(row, 1, size, file_.stream()) != size)
-        fail("Cannot write");
-    ++rows_;
+    pending_.push_back(p);
+    if (pending_.size() == kPendingRows)
+        writePending();
 }
 
-void LeafSpool::copyRows(SafeFileWriter& out, int64_t count) {
-    assert(count >= 0 && count <= rows_);
+void LeafSpool::writePending() {
+    if (pending_.empty())
+        return;
+    if (std::fwrite(pending_.data(), sizeof(TPoint3D), pending_.size(), file_.stream()) !=
+        pending_.size())
+        fail("Cannot write");
+    rows_ += static_cast<int64_t>(pending_.size());
+    pending_.clear();
+}
+
+void LeafSpool::copyRows(VertexSink& out, int64_t count) {
+    assert(count >= 0 && count <= rows());
+    writePending();
     std::FILE* f = file_.stream();
     if (std::fflush(f) != 0)
         fail("Cannot write");
     if (std::fseek(f, 0, SEEK_SET) != 0)
         fail("Cannot read");
-    char line[kVertexRowMaxChars + 3];
-    for (int64_t i = 0; i < count; ++i) {
-        if (!std::fgets(line, sizeof line, f)) {
+    std::vector<TPoint3D> block(kPendingRows);
+    for (int64_t left = count; left > 0;) {
+        const auto want = static_cast<std::size_t>(std::min<int64_t>(left, kPendingRows));
+        const std::size_t got = std::fread(block.data(), sizeof(TPoint3D), want, f);
+        if (got != want) {
             if (std::ferror(f))
                 fail("Cannot read");
             throw Error("Cannot read temporary file '" + file_.path() + "': it ended early");
         }
-        std::size_t n = std::strlen(line);
-        if (n < 2 || line[n - 2] != '\r' || line[n - 1] != '\n')
-            throw Error("Cannot read temporary file '" + file_.path() + "': a row is damaged");
-        line[n - 2] = '\n';
-        out.write(line, n - 1);
+        for (std::size_t i = 0; i < got; ++i)
+            out.vertex(block[i]);
+        left -= static_cast<int64_t>(got);
     }
 }
 

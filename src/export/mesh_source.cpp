@@ -37,10 +37,6 @@ struct CornerList final : VertexSink {
     void vertex(const TPoint3D& p) override { corners->push_back(p); }
 };
 
-struct DroppedCorners final : VertexSink {
-    void vertex(const TPoint3D&) override {}
-};
-
 struct TexList final : TexVertexSink {
     std::vector<TexCoord>* tex = nullptr;
     void texVertex(double u, double v) override { tex->push_back({u, v}); }
@@ -121,8 +117,8 @@ MeshSource::MeshSource(const SegmentList& segments, const LevelList& levels,
 void MeshSource::walk(unsigned parts, MeshVisitor& visitor) {
     const bool draws = (parts & (kWoodCorners | kLeaves)) != 0;
     Random rnd = start_;
-    // Leaves are placed whenever the corners are made, asked for or not:
-    // their draws come between the rings' and must be taken all the same.
+    // The leaves' draws come between the rings', so a walk for either takes
+    // the other's draws too, without making what it does not need.
     std::optional<LeafGatherer> gatherer;
     std::optional<LeafPlacer> placer;
     if (draws && has_leaves_) {
@@ -164,17 +160,26 @@ void MeshSource::makeBranch(std::size_t first, std::size_t end, unsigned parts, 
     p.faces.clear();
     p.face_corners.clear();
 
-    if (parts & (kWoodCorners | kLeaves)) {
+    if (parts & kWoodCorners) {
         BranchStartHook hook;
-        if (leaves)
+        if (leaves && (parts & kLeaves))
             hook = [leaves](std::size_t at, const TLevel& level) {
                 leaves->PlaceBranchLeaves(at, level);
             };
+        else if (leaves)
+            hook = [leaves](std::size_t at, const TLevel& level) {
+                leaves->SkipBranchLeaves(at, level);
+            };
         CornerList kept;
         kept.corners = &p.corners;
-        DroppedCorners dropped;
-        VertexSink& sink = (parts & kWoodCorners) ? static_cast<VertexSink&>(kept) : dropped;
-        WriteWoodVertices(branch_, levels_, rnd, sink, hook);
+        WriteWoodVertices(branch_, levels_, rnd, kept, hook);
+    } else if (parts & kLeaves) {
+        if (leaves)
+            leaves->PlaceBranchLeaves(kFirstMeshedSegment, branchLevel(levels_, segments_[first]));
+        // The ring noise takes one draw per corner, after the branch's
+        // leaves (WriteWoodVertices).
+        for (int64_t draw = 0; draw < p.segment_count * p.sides; ++draw)
+            rnd.next();
     }
     if (parts & kWoodCorners) {
         assert(p.corners.size() == (end - first) * static_cast<std::size_t>(p.sides));

@@ -15,7 +15,7 @@ namespace vimble {
 namespace {
 
 // Corners (or leaf points) per block handed to the formatting threads.
-constexpr std::size_t kBlockCorners = 8192;
+constexpr std::size_t kBlockCorners = 2048;
 // "f" and the longest corner "v/vt/vn" of three 64-bit numbers.
 constexpr std::size_t kCornerMaxChars = 3 * (kIntegerMaxChars + 1);
 

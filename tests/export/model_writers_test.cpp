@@ -469,7 +469,7 @@ TEST_F(ModelWritersTest, FailedExportLeavesTheDiskAsItWas) {
         const char* what;
         const SmallTree* tree;
         std::string folder;
-        std::string error;  // the start of the message
+        std::string error;  // a part of the message
     } cases[] = {
         {"leaf step", &no_room, "", kDivisionByZero},
         {"no levels", &no_levels, "", "No properties set."},
@@ -488,8 +488,8 @@ TEST_F(ModelWritersTest, FailedExportLeavesTheDiskAsItWas) {
                 ExportModel(format, out_ / (c.folder + name), t.segments, t.levels, t.shapes, rnd);
                 ADD_FAILURE() << name << " " << c.what << ": no error";
             } catch (const Error& e) {
-                EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error)
-                    << name << " " << c.what;
+                EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos)
+                    << name << " " << c.what << ": " << e.what();
             }
             EXPECT_EQ(readFile(out_ / name), "the user's old model") << name << " " << c.what;
             EXPECT_EQ(readFile(out_ / "old.mtl"), "the user's old materials") << c.what;

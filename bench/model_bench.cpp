@@ -1,0 +1,146 @@
+// Planting speed in every model format: the 1k and 30k benchmark trees with
+// five leaves on every twig, grown and written into a scratch folder. Each
+// run reports
+//   vertices_per_s   wood and leaf vertices (as the COB file counts them)
+//                    per second of growing and writing, to the closed file;
+//   speed_vs_raw     the export's speed against merely writing the same
+//                    number of bytes to the same folder the same way (a new
+//                    file renamed over the old one), 1 being as fast;
+//   export_peak_heap_bytes  the heap the export takes beyond the tree.
+//
+// Goals: speed_vs_raw of 0.85 or more for every format on the 30k tree; the
+// export's peak heap the same for 1k and 30k.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "bench_trees.h"
+#include "export/export_model.h"
+#include "export/mesh_source.h"
+#include "grow/growth.h"
+#include "tree/leaf_shape.h"
+#include "tree/safe_file.h"
+
+#include "heap_counter.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using vimble::LevelList;
+using vimble::ModelFormat;
+using vimble::Random;
+using vimble::SegmentList;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kSeed = 20240611;
+constexpr int kTwigLevel = 3;
+constexpr int16_t kLeavesPerTwig = 5;
+
+vimble::bench::ScratchFolder& scratch() {
+    static vimble::bench::ScratchFolder folder("vimble-model-bench-");
+    return folder;
+}
+
+LevelList leafyLevels(LevelList (*make_levels)()) {
+    LevelList levels = make_levels();
+    levels[kTwigLevel].LeafNumber = kLeavesPerTwig;
+    return levels;
+}
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// The same number of bytes through the same safe writer, in 64 KiB blocks.
+double rawWriteSeconds(const std::string& path, uintmax_t bytes) {
+    const std::string chunk(1 << 16, 'x');
+    ::sync();
+    const auto start = Clock::now();
+    vimble::SafeFileWriter file(path);
+    for (uintmax_t left = bytes; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<uintmax_t>(left, chunk.size()));
+        file.write(chunk.data(), n);
+        left -= n;
+    }
+    file.commit();
+    return seconds(Clock::now() - start);
+}
+
+void plantModel(benchmark::State& state, ModelFormat format, LevelList (*make_levels)()) {
+    const LevelList levels = leafyLevels(make_levels);
+    vimble::LeafShapes shapes;
+    vimble::InitLeafShapes(shapes);
+    const std::string ext = vimble::kModelFormats[static_cast<std::size_t>(format)].extension;
+    const std::string path = scratch().file("tree." + ext);
+
+    SegmentList segments;
+    int64_t vertices = 0;
+    uintmax_t bytes = 0;
+    double grow_and_export = 0;
+    double export_only = 0;
+    double raw = 0;
+    for (auto _ : state) {
+        ::sync();  // every run starts with the previous runs' data on disk
+        const auto start = Clock::now();
+        Random rnd(kSeed);
+        vimble::GrowTree(levels, segments, rnd);
+        const auto grown = Clock::now();
+        vimble::ExportModel(format, path, segments, levels, shapes, rnd);
+        const auto done = Clock::now();
+        state.SetIterationTime(seconds(done - start));
+        grow_and_export += seconds(done - start);
+        export_only += seconds(done - grown);
+
+        bytes = std::filesystem::file_size(path);
+        raw += rawWriteSeconds(scratch().file("raw.bin"), bytes);
+    }
+    {
+        // What the file holds, counted as the COB file announces it.
+        Random rnd(kSeed);
+        vimble::GrowTree(levels, segments, rnd);
+        vimble::MeshSource source(segments, levels, shapes, rnd);
+        struct Nothing final : vimble::MeshVisitor {
+            void woodBranch(const vimble::WoodBranch&) override {}
+            void leaf(std::span<const vimble::TPoint3D>) override {}
+        } nothing;
+        source.walk(vimble::kLeaves, nothing);
+        vertices = source.woodVertexCount() + source.leafPoints() * source.leafTotal();
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+    state.counters["vertices_per_s"] = static_cast<double>(vertices) * runs / grow_and_export;
+    state.counters["speed_vs_raw"] = raw / export_only;
+
+    // One more export, untimed, to see the heap it takes beyond the tree.
+    Random rnd(kSeed);
+    vimble::GrowTree(levels, segments, rnd);
+    HeapCounters& heap = heapCounters();
+    const std::size_t before = heap.current.load();
+    heap.peak.store(before);
+    vimble::ExportModel(format, path, segments, levels, shapes, rnd);
+    state.counters["export_peak_heap_bytes"] = static_cast<double>(heap.peak.load() - before);
+}
+
+#define VIMBLE_MODEL_BENCH(fmt)                                                             \
+    BENCHMARK_CAPTURE(plantModel, fmt##_1k, ModelFormat::fmt, vimble::bench::benchTree1k)   \
+        ->Unit(benchmark::kMillisecond)                                                     \
+        ->UseManualTime();                                                                  \
+    BENCHMARK_CAPTURE(plantModel, fmt##_30k, ModelFormat::fmt, vimble::bench::benchTree30k) \
+        ->Unit(benchmark::kMillisecond)                                                     \
+        ->UseManualTime()
+
+VIMBLE_MODEL_BENCH(Cob);
+VIMBLE_MODEL_BENCH(Obj);
+VIMBLE_MODEL_BENCH(Glb);
+VIMBLE_MODEL_BENCH(Dxf);
+
+}  // namespace
+
+BENCHMARK_MAIN();
