@@ -6,21 +6,18 @@
 #include "export/cob_writer.h"
 #include "export/leaf_placement.h"
 #include "export/leaf_spool.h"
+#include "export/plant_checks.h"
 #include "export/wood_counts.h"
 #include "export/wood_faces.h"
 #include "export/wood_tex_vertices.h"
 #include "export/wood_vertices.h"
 #include "tree/error.h"
-#include "tree/property_file.h"
 
 namespace vimble {
 
 void ExportCob(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
                const LeafShapes& shapes, Random& rnd) {
-    // A tree whose description was deleted after it grew has no side counts
-    // or leaf settings to mesh it with.
-    if (levels.empty())
-        throw Error(kNoPropertiesSet);
+    checkPlantable(segments, levels);
     // Both files clean up after themselves: the model is renamed into place
     // only by commit(), and the spool is removed when it goes out of scope,
     // so a failure at any step leaves the disk as it was.

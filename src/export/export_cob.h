@@ -14,7 +14,8 @@ namespace vimble {
 
 // Writes `file_name` safely (temporary file beside it, renamed on success).
 // Draws the ring noise and leaf placement from `rnd`. Throws Error on any
-// failure, leaving an existing file of that name and the disk as they were.
+// failure, leaving an existing file of that name and the disk as they were;
+// a tree that checkPlantable refuses is refused before the file is started.
 void ExportCob(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
                const LeafShapes& shapes, Random& rnd);
 

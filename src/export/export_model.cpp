@@ -7,6 +7,7 @@
 #include "export/export_cob.h"
 #include "export/gltf_writer.h"
 #include "export/obj_writer.h"
+#include "export/plant_checks.h"
 
 namespace vimble {
 
@@ -36,6 +37,8 @@ std::string ModelExtensionList() {
 
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
                  const LevelList& levels, const LeafShapes& shapes, Random& rnd) {
+    // Every format refuses the same trees, before its file is started.
+    checkPlantable(segments, levels);
     switch (format) {
         case ModelFormat::Cob:
             ExportCob(file_name, segments, levels, shapes, rnd);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
 
 #include "export/branch_walk.h"
 #include "grow/geometry.h"
@@ -21,27 +23,41 @@ int leafNumberOf(const TLevel& level) {
 }
 
 // Profiles read along the branch are indexed by the segment's cell.
-uint8_t cellAt(const TProfile& profile, int16_t position) {
+uint8_t cellAt(const TProfile& profile, int16_t position, int level_number) {
     if (position < 0 || position >= kProfileCells)
-        throw Error(kRangeCheckError);
+        throw levelError(
+            level_number,
+            "a segment made at profile cell " + std::to_string(position) + ", outside 0..99",
+            kRangeCheckError);
     return profile.values[static_cast<std::size_t>(position)];
 }
 
-// a / b in extended precision, failing as the floating-point unit does.
-long double divide(long double a, long double b) {
-    if (b == 0)
-        throw Error(a == 0 || std::isnan(a) ? kInvalidFloatingPoint : kDivisionByZero);
-    return a / b;
+// x held as a 6-byte real, as the leaf counters are; `what` names it.
+long double leafCounter(long double x, int level_number, const std::string& what) {
+    if (std::isnan(x) || std::isinf(x))
+        throw levelError(level_number, what + " is " + formatGeneral(x), kInvalidFloatingPoint);
+    if (!fitsReal48(x))
+        throw levelError(level_number, what + " is " + formatGeneral(x) + ", beyond a 6-byte real",
+                         kFloatingPointOverflow);
+    return roundToReal48(x);
+}
+
+bool isFinite(const TPoint3D& p) {
+    return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
 }
 
 const TLeafShape& trunkLeafShape(const LevelList& levels, const LeafShapes& shapes) {
     assert(!levels.empty());
     const int type = levels[0].LeafType;
     if (type < 0 || type >= kLeafTypeCount)
-        throw Error(kRangeCheckError);
+        throw levelError(1, "LeafType " + std::to_string(type) + " is none of the leaf types 0..9",
+                         kRangeCheckError);
     const TLeafShape& shape = shapes[static_cast<std::size_t>(type)];
     if (shape.LastPoint >= kLeafSlots)
-        throw Error(kRangeCheckError);
+        throw levelError(1,
+                         "leaf type " + std::to_string(type) + " has " +
+                             std::to_string(shape.LastPoint + 1) + " points, more than 7",
+                         kRangeCheckError);
     return shape;
 }
 
@@ -60,7 +76,11 @@ int LeafPointCount(const LevelList& levels, const LeafShapes& shapes) {
 
 LeafPlacer::LeafPlacer(const SegmentList& segments, const LevelList& levels,
                        const LeafShapes& shapes, Random& rnd, VertexSink& spool)
-    : segments_(segments), rnd_(rnd), spool_(spool), shape_(trunkLeafShape(levels, shapes)) {}
+    : segments_(segments),
+      levels_(levels),
+      rnd_(rnd),
+      spool_(spool),
+      shape_(trunkLeafShape(levels, shapes)) {}
 
 // What every leaf of one segment shares: its size and tilt, and the sines
 // and cosines of the segment's direction, worked out once per segment.
@@ -93,33 +113,54 @@ void LeafPlacer::branchLeaves(std::size_t first_segment, const TLevel& level, bo
     // all-zero LeafProfile must not turn that into a failed export.
     if (leafNumberOf(level) == 0)
         return;
+    const int level_number = levels_.clampIndex(segments_[first_segment].Level) + 1;
     const int16_t branch = segments_[first_segment].BranchNumber;
     std::size_t end = first_segment;
     double branch_length = 0;
     int32_t profile_sum = 0;
     for (; end < segments_.size() && segments_[end].BranchNumber == branch; ++end) {
         branch_length += segmentLength(segments_[end]);
-        profile_sum += cellAt(level.LeafProfile, segments_[end].Position);
+        profile_sum += cellAt(level.LeafProfile, segments_[end].Position, level_number);
     }
 
     // A branch as long as its level's Length gets about LeafNumber leaves,
-    // spread over its segments in proportion to LeafProfile.
-    const long double share = divide(branch_length, level.Length);
-    const long double k = roundToReal48(divide(leafNumberOf(level) * share, profile_sum));
+    // spread over its segments in proportion to LeafProfile. Both divisions
+    // fail as the floating-point unit does: 0 / 0 is no number at all.
+    const long double length = branch_length;
+    if (level.Length == 0)
+        throw levelError(
+            level_number, "Length 0 gives the leaves no step along the branch",
+            length == 0 || std::isnan(length) ? kInvalidFloatingPoint : kDivisionByZero);
+    const long double share = length / level.Length;
+    if (profile_sum == 0)
+        throw levelError(level_number,
+                         "LeafProfile is 0 at every cell of the branch's segments, which "
+                         "leaves its leaves no place",
+                         share == 0 || std::isnan(share) ? kInvalidFloatingPoint : kDivisionByZero);
+    const long double k =
+        leafCounter(leafNumberOf(level) * share / profile_sum, level_number,
+                    "the leaf step of a branch of length " + formatGeneral(length));
 
     const int32_t dir_sum = profileValueSum(level.LeafDirProfile);
     long double acc = 0;
     int16_t placed = 0;
     for (std::size_t i = first_segment; i < end; ++i) {
         const TSegment& g = segments_[i];
-        acc = roundToReal48(acc + k * cellAt(level.LeafProfile, g.Position));
+        acc = leafCounter(acc + k * cellAt(level.LeafProfile, g.Position, level_number),
+                          level_number, "the leaves due along a branch");
         const long double due = acc - placed;
         if (!(due > -32769.0L && due < 32768.0L))
-            throw Error(kRangeCheckError);
+            throw levelError(
+                level_number,
+                "one segment is due " + formatGeneral(std::trunc(due)) + " leaves, beyond 16 bits",
+                kRangeCheckError);
         // A negative step (a negative Length) makes no leaves; it must not
         // lower the count, or the file would drop leaves of other branches.
         const int16_t n = std::max<int16_t>(static_cast<int16_t>(std::trunc(due)), 0);
-        placed = narrow<int16_t>(placed + n);
+        if (placed + n > std::numeric_limits<int16_t>::max())
+            throw levelError(level_number, "one branch is due more than 32767 leaves",
+                             kRangeCheckError);
+        placed = static_cast<int16_t>(placed + n);
         leaf_total_ += n;
         if (n == 0)
             continue;
@@ -129,8 +170,10 @@ void LeafPlacer::branchLeaves(std::size_t first_segment, const TLevel& level, bo
             continue;
         }
 
-        const double size = cellAt(level.LeafSizeProfile, g.Position) * level.LeafSize / 200;
-        const double tau = cellAt(level.LeafAngleProfile, g.Position) * kPi / 200;
+        const double size =
+            cellAt(level.LeafSizeProfile, g.Position, level_number) * level.LeafSize / 200;
+        const double tau = cellAt(level.LeafAngleProfile, g.Position, level_number) * kPi / 200;
+
         const Angles dir = SegmentAngles(g.StartPoint, g.EndPoint);
         const SegmentFrame frame{size,
                                  std::cos(tau),
@@ -144,18 +187,19 @@ void LeafPlacer::branchLeaves(std::size_t first_segment, const TLevel& level, bo
                                  std::cos(kPi + dir.phi),
                                  std::sin(kPi + dir.phi)};
         for (int16_t leaf = 0; leaf < n; ++leaf)
-            placeLeaf(g, level, frame, dir_sum);
+            placeLeaf(g, level, level_number, frame, dir_sum);
     }
 }
 
-void LeafPlacer::placeLeaf(const TSegment& g, const TLevel& level, const SegmentFrame& f,
-                           int32_t dir_sum) {
+void LeafPlacer::placeLeaf(const TSegment& g, const TLevel& level, int level_number,
+                           const SegmentFrame& f, int32_t dir_sum) {
     // The draws come in this order: the turn (two), the distance noise, the
     // place along the segment; kDrawsPerLeaf in all.
     const double sigma = RandomProfilePosition(level.LeafDirProfile, dir_sum, 0, 2 * kPi, rnd_);
     const double noise = (rnd_.next() - 0.5) * level.LeafDistNoise / 50 + 1;
     const double dist =
-        noise * (cellAt(level.LeafDistProfile, g.Position) * level.LeafDist / 200) + g.Diameter;
+        noise * (cellAt(level.LeafDistProfile, g.Position, level_number) * level.LeafDist / 200) +
+        g.Diameter;
     const double along = rnd_.next() * segmentLength(g);
 
     // OffsetPoint(g.StartPoint, along, pi + alpha, beta), with its sines and
@@ -197,7 +241,18 @@ void LeafPlacer::placeLeaf(const TSegment& g, const TLevel& level, const Segment
         const double z3 = -x2 * beta_sin - z2 * beta_cos;
         const double x4 = x3 * alpha_cos - y3 * alpha_sin;
         const double y4 = x3 * alpha_sin + y3 * alpha_cos;
-        spool_.vertex({base.X + x4, base.Y + y4, base.Z + z3});
+        const TPoint3D corner{base.X + x4, base.Y + y4, base.Z + z3};
+        // No model can place a corner that is not a number; say which
+        // settings made it rather than fail later on its text.
+        if (!isFinite(corner))
+            throw levelError(level_number,
+                             "a leaf corner is not a finite number (LeafSize " +
+                                 formatGeneral(level.LeafSize) + ", LeafDist " +
+                                 formatGeneral(level.LeafDist) + ", LeafDistNoise " +
+                                 formatGeneral(level.LeafDistNoise) + ", segment diameter " +
+                                 formatGeneral(g.Diameter) + ")",
+                             kInvalidFloatingPoint);
+        spool_.vertex(corner);
     }
 }
 

@@ -22,7 +22,7 @@ bool TreeHasLeaves(const LevelList& levels);
 
 // m + 1, the points of every leaf's outline: entry LeafType of level 1 of
 // `shapes`. A leaf type outside 0..9 or a LastPoint above 6 throws
-// "Range check error".
+// "level 1: ... (Range check error)".
 int LeafPointCount(const LevelList& levels, const LeafShapes& shapes);
 
 // The leaf side of one export: the outline, the running count and the sink.
@@ -34,10 +34,11 @@ class LeafPlacer {
 
     // Makes the leaves of the branch that starts at `first_segment`, whose
     // level is `level`, and adds their number to LeafTotal. The step between
-    // leaves is formed for every branch, so a branch whose level has Length
-    // 0, or LeafProfile 0 at every cell its segments use, throws
-    // "Division by zero" or "Invalid floating point operation" even when the
-    // level asks for no leaves.
+    // leaves is formed for every branch of a level that asks for leaves, so
+    // such a branch whose level has Length 0, or LeafProfile 0 at every cell
+    // its segments use, throws "level N: ... (Division by zero)" or
+    // "(Invalid floating point operation)". Every failure names the level
+    // and the cause beside the platform's words.
     void PlaceBranchLeaves(std::size_t first_segment, const TLevel& level);
 
     // Counts the leaves of the branch and draws from the generator exactly
@@ -56,10 +57,11 @@ class LeafPlacer {
   private:
     struct SegmentFrame;
     void branchLeaves(std::size_t first_segment, const TLevel& level, bool make);
-    void placeLeaf(const TSegment& g, const TLevel& level, const SegmentFrame& frame,
-                   int32_t dir_sum);
+    void placeLeaf(const TSegment& g, const TLevel& level, int level_number,
+                   const SegmentFrame& frame, int32_t dir_sum);
 
     const SegmentList& segments_;
+    const LevelList& levels_;
     Random& rnd_;
     VertexSink& spool_;
     TLeafShape shape_;

@@ -7,6 +7,8 @@
 
 #include "export/branch_walk.h"
 #include "grow/geometry.h"
+#include "tree/error.h"
+#include "tree/numeric.h"
 
 namespace vimble {
 
@@ -58,6 +60,19 @@ struct RingFrame {
     }
 };
 
+// Whether every corner of the segment's ring is a finite number: the frame's
+// coefficients are at most 1 each, so a corner lies within twice the radius
+// of the ring's centre.
+bool ringIsFinite(const TSegment& g, double radius) {
+    const double dx = g.EndPoint.X - g.StartPoint.X;
+    const double dy = g.EndPoint.Y - g.StartPoint.Y;
+    const double dz = g.EndPoint.Z - g.StartPoint.Z;
+    const double reach = std::fmax(std::fabs(g.EndPoint.X),
+                                   std::fmax(std::fabs(g.EndPoint.Y), std::fabs(g.EndPoint.Z))) +
+                         2 * radius;
+    return std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz) && std::isfinite(reach);
+}
+
 }  // namespace
 
 void WriteWoodVertices(const SegmentList& segments, const LevelList& levels, Random& rnd,
@@ -82,6 +97,16 @@ void WriteWoodVertices(const SegmentList& segments, const LevelList& levels, Ran
         }
         if (s == 0)
             continue;
+        // No model can place a corner that is not a number: say which
+        // settings made it here rather than fail later on the row's text.
+        if (!ringIsFinite(g, std::fabs(g.Diameter) + std::fabs(level->DiameterNoise) / 100))
+            throw levelError(levels.clampIndex(g.Level) + 1,
+                             "a ring corner is not a finite number (segment end " +
+                                 formatGeneral(g.EndPoint.X) + ", " + formatGeneral(g.EndPoint.Y) +
+                                 ", " + formatGeneral(g.EndPoint.Z) + ", diameter " +
+                                 formatGeneral(g.Diameter) + ", DiameterNoise " +
+                                 formatGeneral(level->DiameterNoise) + ")",
+                             kInvalidFloatingPoint);
         const RingFrame frame(g);
         for (std::size_t k = 0; k < static_cast<std::size_t>(s); ++k) {
             // The noise is an absolute offset of at most DiameterNoise / 100

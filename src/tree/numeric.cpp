@@ -129,16 +129,20 @@ std::string formatGeneral(long double x) {
     return formatGeneralDigits(x, 15);
 }
 
-std::string formatReal48(long double x) {
-    assert(std::isfinite(x));
+bool fitsReal48(long double x) {
     // Half an ulp above the largest value everything rounds past the range.
     constexpr long double kOverflowsAt = 0x1ffffffffffp86L;
+    return std::fabs(x) < kOverflowsAt;  // false for a NaN as well
+}
+
+std::string formatReal48(long double x) {
+    assert(std::isfinite(x));
     for (int digits = 1; digits < 15; ++digits) {
         std::string text = formatGeneralDigits(x, digits);
         // Near the top of the range a short text can round up past it (1.6E38
         // is "2E38" at one digit): no 6-byte real reads from such a text.
         const long double back = parseReal(text);
-        if (std::fabs(back) < kOverflowsAt && roundToReal48(back) == x)
+        if (fitsReal48(back) && roundToReal48(back) == x)
             return text;
     }
     return formatGeneral(x);

@@ -51,6 +51,10 @@ long double roundToReal48(long double x);
 // The largest 6-byte real, (2^40 - 1) * 2^87, about 1.701411834603E38.
 inline constexpr long double kReal48Max = 0xffffffffffp87L;
 
+// Whether roundToReal48 takes x without an error: finite and not rounding
+// past the largest value.
+bool fitsReal48(long double x);
+
 // The six stored bytes of a 6-byte real (little-endian: exponent byte first)
 // and back. The value must already be representable (see roundToReal48).
 void encodeReal48(long double x, uint8_t out[6]);

@@ -92,18 +92,67 @@ TEST_F(ExportCobTest, OneUprightSegmentGivesTheExactFile) {
     EXPECT_EQ(exportToText(segments, levelsOf({plainLevel(4)})), kOneSegmentFile);
 }
 
-TEST_F(ExportCobTest, RootStubOnlyGivesEmptyWood) {
-    const std::string text = exportToText(withStub({}), levelsOf({plainLevel(4)}));
-    EXPECT_NE(text.find("0 0 0 1\nWorld Vertices 0\nTexture Vertices 0\nFaces 0\nUnit V0.01"),
-              std::string::npos);
+// A model of no tree, of a growth that stopped half-way, or with tubes of
+// no sides would be empty, wrong or unreadable: none is started.
+TEST_F(ExportCobTest, TreesThatMakeNoSoundModelAreRefused) {
+    const TSegment trunk = segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2);
+    const TSegment branch = segment({0, 0, 1}, {1, 0, 1}, 0.1, 1, 3);
+    SegmentList stopped = withStub({trunk});
+    stopped.complete = false;
+    const std::string no_tree = "No tree grown. Try with grow button on properties page.";
+    const struct {
+        const char* name;
+        SegmentList segments;
+        LevelList levels;
+        std::string error;
+    } cases[] = {
+        {"nothing grown", SegmentList{}, levelsOf({plainLevel(4)}), no_tree},
+        {"only the root stub", withStub({}), levelsOf({plainLevel(4)}), no_tree},
+        {"growth that stopped", stopped, levelsOf({plainLevel(4)}), no_tree},
+        {"no sides", withStub({trunk}), levelsOf({plainLevel(0)}),
+         "level 1: DiameterCuts 0 gives the branches no sides; a branch needs 1 or more (3 or "
+         "more for a round one)"},
+        {"negative sides on the branches", withStub({trunk, branch}),
+         levelsOf({plainLevel(4), plainLevel(-3)}),
+         "level 2: DiameterCuts -3 gives the branches no sides; a branch needs 1 or more (3 or "
+         "more for a round one)"},
+        {"levels past the tree serve no branch", withStub({trunk}),
+         levelsOf({plainLevel(4), plainLevel(0)}), ""},
+    };
+    const std::string path = out_ / "tree.cob";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(path, "the user's old model");
+        Random rnd(1);
+        try {
+            ExportCob(path, c.segments, c.levels, shapes_, rnd);
+            EXPECT_EQ(c.error, "") << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+        EXPECT_EQ(readFile(path) == "the user's old model", !c.error.empty());
+        EXPECT_TRUE(tmp_.files().empty());
+        EXPECT_EQ(out_.files(), std::vector<std::string>{"tree.cob"});
+    }
 }
 
-TEST_F(ExportCobTest, CapWithoutCornersIsAnEmptyLine) {
-    const SegmentList segments = withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2)});
-    const std::string text = exportToText(segments, levelsOf({plainLevel(0)}));
-    EXPECT_NE(
-        text.find("Faces 2\nFace verts 0 flags 0 mat 0\n\nFace verts 0 flags 0 mat 0\n\nUnit"),
-        std::string::npos);
+// A growth that stops leaves the segments grown so far to be drawn, but no
+// model is made of them.
+TEST_F(ExportCobTest, APlantAfterAFailedGrowIsRefused) {
+    LevelList levels = levelsOf({plainLevel(4), plainLevel(4)});
+    levels[0].ChildMin = levels[0].ChildMax = 2;
+    levels[1].LengthCuts = -1;
+    SegmentList segments;
+    Random rnd(3);
+    EXPECT_THROW(GrowTree(levels, segments, rnd), Error);
+    ASSERT_GT(segments.size(), 1u);
+    try {
+        ExportCob(out_ / "tree.cob", segments, levels, shapes_, rnd);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "No tree grown. Try with grow button on properties page.");
+    }
+    EXPECT_TRUE(out_.files().empty());
 }
 
 TEST_F(ExportCobTest, SideCornersRepeatTheirIndex) {
@@ -286,7 +335,9 @@ TEST_F(ExportCobTest, FailedExportLeavesTheDiskAsItWas) {
         const char* tmpdir;
         std::string error;  // the start of the message
     } cases[] = {
-        {"leaf step cannot be formed", path, no_profile, nullptr, kDivisionByZero},
+        {"leaf step cannot be formed", path, no_profile, nullptr,
+         "level 1: LeafProfile is 0 at every cell of the branch's segments, which leaves its "
+         "leaves no place (Division by zero)"},
         {"folder missing", out_ / "no/such/folder/tree.cob", fiveLeaves(1), nullptr,
          "Cannot write '" + (out_ / "no/such/folder/tree.cob") + "'"},
         {"spool cannot be made", path, fiveLeaves(1), "/nonexistent-vimble-tmp",

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "export/export_fixtures.h"
 #include "export/leaf_placement.h"
@@ -167,31 +168,59 @@ struct FailureCase {
     const char* error;
 };
 
-TEST(LeafPlacement, NumericFailuresStopWithTheirText) {
+// Each failure keeps the platform's words and says where and why.
+TEST(LeafPlacement, NumericFailuresNameTheLevelAndTheCause) {
     const FailureCase cases[] = {
         {"no leaf profile under the segments",
          [](SegmentList&, LevelList& l, LeafShapes&) { ConstProfile(l[0].LeafProfile, 0); },
-         kDivisionByZero},
+         "level 1: LeafProfile is 0 at every cell of the branch's segments, which leaves its "
+         "leaves no place (Division by zero)"},
         {"zero length", [](SegmentList&, LevelList& l, LeafShapes&) { l[0].Length = 0; },
-         kDivisionByZero},
+         "level 1: Length 0 gives the leaves no step along the branch (Division by zero)"},
+        {"zero length on a branch of no length",
+         [](SegmentList& s, LevelList& l, LeafShapes&) {
+             l[0].Length = 0;
+             for (std::size_t i = 1; i < s.size(); ++i)
+                 s[i].EndPoint = s[i].StartPoint;
+         },
+         "level 1: Length 0 gives the leaves no step along the branch "
+         "(Invalid floating point operation)"},
+        {"a leaf step beyond a 6-byte real",
+         [](SegmentList&, LevelList& l, LeafShapes&) { l[0].Length = 1e-300; },
+         "level 1: the leaf step of a branch of length 5 is 3.90625E298, beyond a 6-byte real "
+         "(Floating point overflow)"},
         {"leaf type past the table",
-         [](SegmentList&, LevelList& l, LeafShapes&) { l[0].LeafType = 10; }, kRangeCheckError},
+         [](SegmentList&, LevelList& l, LeafShapes&) { l[0].LeafType = 10; },
+         "level 1: LeafType 10 is none of the leaf types 0..9 (Range check error)"},
         {"negative leaf type", [](SegmentList&, LevelList& l, LeafShapes&) { l[0].LeafType = -1; },
-         kRangeCheckError},
+         "level 1: LeafType -1 is none of the leaf types 0..9 (Range check error)"},
         {"user leaf of eight points",
          [](SegmentList&, LevelList& l, LeafShapes& s) {
              l[0].LeafType = kUserLeaf;
              s[kUserLeaf].LastPoint = 7;
          },
-         kRangeCheckError},
+         "level 1: leaf type 9 has 8 points, more than 7 (Range check error)"},
         {"more than 32767 leaves due on one segment",
          [](SegmentList&, LevelList& l, LeafShapes&) {
              l[0].LeafNumber = 32767;
              l[0].Length = 0.3125;  // the branch is 16 times as long as asked
          },
-         kRangeCheckError},
+         "level 1: one segment is due 131068 leaves, beyond 16 bits (Range check error)"},
+        {"more than 32767 leaves on one branch",
+         [](SegmentList&, LevelList& l, LeafShapes&) {
+             l[0].LeafNumber = 32767;
+             l[0].Length = 2.5;  // twice as long as asked: 16383.5 a segment
+         },
+         "level 1: one branch is due more than 32767 leaves (Range check error)"},
         {"segment cell outside the profile",
-         [](SegmentList& s, LevelList&, LeafShapes&) { s[2].Position = 100; }, kRangeCheckError},
+         [](SegmentList& s, LevelList&, LeafShapes&) { s[2].Position = 100; },
+         "level 1: a segment made at profile cell 100, outside 0..99 (Range check error)"},
+        {"leaves of endless size",
+         [](SegmentList&, LevelList& l, LeafShapes&) {
+             l[0].LeafSize = std::numeric_limits<double>::infinity();
+         },
+         "level 1: a leaf corner is not a finite number (LeafSize INF, LeafDist 0.05, "
+         "LeafDistNoise 0, segment diameter 0.02) (Invalid floating point operation)"},
     };
     for (const FailureCase& c : cases) {
         SegmentList segments = fourSegments(0.02);
@@ -208,6 +237,23 @@ TEST(LeafPlacement, NumericFailuresStopWithTheirText) {
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), c.error) << c.name;
         }
+    }
+    // The level is the branch's, counted from 1.
+    SegmentList segments = fourSegments(0.02);
+    for (std::size_t i = 1; i < segments.size(); ++i)
+        segments[i].Level = 2;
+    LevelList levels = levelsOf({leafyLevel(4, 5), leafyLevel(4, 5), leafyLevel(4, 5)});
+    levels[2].Length = 0;
+    LeafShapes shapes;
+    InitLeafShapes(shapes);
+    Random rnd(1);
+    Recorder rec;
+    LeafPlacer placer(segments, levels, shapes, rnd, rec);
+    try {
+        placer.PlaceBranchLeaves(1, levels[2]);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("level 3: Length 0 ", 0), 0u) << e.what();
     }
 }
 

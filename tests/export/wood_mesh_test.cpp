@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "export/branch_walk.h"
@@ -12,6 +13,7 @@
 #include "export/wood_tex_vertices.h"
 #include "export/wood_vertices.h"
 #include "grow/geometry.h"
+#include "tree/error.h"
 
 namespace vimble {
 namespace {
@@ -203,6 +205,45 @@ TEST(WoodMesh, BranchOfZeroLengthKeepsTextureAtZero) {
     const Wood w = meshOf(segments, levelsOf({plainLevel(3)}));
     for (const auto& [u, v] : w.rec.tex)
         EXPECT_EQ(v, 0);
+}
+
+// A corner that is not a number is refused where it is made, naming the
+// level and the settings that made it.
+TEST(WoodMesh, RingsOfNoFiniteNumberAreRefused) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* label;
+        TSegment segment;
+        double noise;
+        const char* message;
+    } cases[] = {
+        {"endless diameter", segment({0, 0, 0}, {0, 0, 1}, kInf, 1, 3), 0,
+         "level 2: a ring corner is not a finite number (segment end 0, 0, 1, diameter INF, "
+         "DiameterNoise 0) (Invalid floating point operation)"},
+        {"endless noise", segment({0, 0, 0}, {0, 0, 1}, 0.1, 1, 3), kInf,
+         "level 2: a ring corner is not a finite number (segment end 0, 0, 1, diameter 0.1, "
+         "DiameterNoise INF) (Invalid floating point operation)"},
+        {"a segment longer than the doubles reach",
+         segment({-1e308, 0, 0}, {1e308, 0, 0}, 0.1, 1, 3), 0,
+         "level 2: a ring corner is not a finite number (segment end 1E308, 0, 0, diameter 0.1, "
+         "DiameterNoise 0) (Invalid floating point operation)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LevelList levels = levelsOf({plainLevel(4), plainLevel(4)});
+        levels[1].DiameterNoise = c.noise;
+        const SegmentList segments =
+            withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2), c.segment});
+        Random rnd(1);
+        Recorder rec;
+        try {
+            WriteWoodVertices(segments, levels, rnd, rec, {});
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(rec.vertices.size(), 4u);  // the trunk's ring
+    }
 }
 
 TEST(WoodMesh, OnlyTheRootStubGivesNothing) {
