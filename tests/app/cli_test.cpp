@@ -179,6 +179,7 @@ TEST_F(CliTest, EmptyDescriptionsAreRefusedInBothForms) {
         expectOneErrorLine(run({"show", input}), 1, "vimble: No properties set.");
         expectOneErrorLine(run({"convert", input, "back.dat"}), 1, "vimble: No properties set.");
         expectOneErrorLine(run({"convert", input, "back.json"}), 1, "vimble: No properties set.");
+        expectOneErrorLine(run({"plant", input, "tree.cob"}), 1, "vimble: No properties set.");
     }
     EXPECT_EQ(dir_.files(), (std::vector<std::string>{"empty.dat", "empty.json"}));
 }
@@ -282,20 +283,58 @@ TEST_F(CliFailureTest, EachFailureIsOneLineAndWritesNothing) {
          "level 1: field \"LeafDist\": nan cannot be written as JSON",
          "out.json"},
         {"real that JSON cannot hold, shown", {"show", "nan.dat"}, 1, "LeafDist", nullptr},
-        {"unknown output extension", {"convert", "good.dat", "out.txt"}, 1, "out.txt", "out.txt"},
-        {"unknown input extension", {"convert", "good.txt", "out.json"}, 1, "good.txt", "out.json"},
-        {"convert with one name", {"convert", "good.dat"}, 2, "usage", nullptr},
+        {"unknown output extension",
+         {"convert", "good.dat", "out.txt"},
+         2,
+         "vimble: 'out.txt': unknown file type; a description's name ends in .dat or .json (see "
+         "vimble convert --help)",
+         "out.txt"},
+        {"unknown input extension",
+         {"convert", "good.txt", "out.json"},
+         2,
+         "'good.txt'",
+         "out.json"},
+        {"new under an unknown extension", {"new", "tree.txt"}, 2, "'tree.txt'", "tree.txt"},
+        {"new under no extension", {"new", "tree"}, 2, "'tree'", "tree"},
+        {"show without an extension", {"show", "/dev/zero"}, 2, "'/dev/zero'", nullptr},
+        {"convert with one name",
+         {"convert", "good.dat"},
+         2,
+         "vimble: convert takes 2 names, not 1 (see vimble convert --help)",
+         nullptr},
         {"convert with three names",
          {"convert", "good.dat", "a.json", "b.json"},
          2,
-         "usage",
+         "vimble: convert takes 2 names, not 3 (see vimble convert --help)",
          "a.json"},
-        {"new without a name", {"new"}, 2, "usage", nullptr},
-        {"show with two names", {"show", "good.dat", "good.dat"}, 2, "usage", nullptr},
-        {"unknown command", {"grow", "good.dat"}, 2, "grow", nullptr},
-        {"help with an argument", {"--help", "new"}, 2, "usage", nullptr},
-        {"option where a name belongs", {"new", "--help"}, 2, "unknown option", "--help"},
-        {"option after the names", {"show", "good.dat", "-x"}, 2, "unknown option", nullptr},
+        {"new without a name",
+         {"new"},
+         2,
+         "vimble: new takes 1 name, not 0 (see vimble new --help)",
+         nullptr},
+        {"show with two names", {"show", "good.dat", "good.dat"}, 2, "show takes 1 name", nullptr},
+        {"unknown command",
+         {"grow", "good.dat"},
+         2,
+         "vimble: unknown command \"grow\" (see vimble --help)",
+         nullptr},
+        {"no command", {}, 2, "vimble: no command given (see vimble --help)", nullptr},
+        {"help with an argument",
+         {"--help", "new"},
+         2,
+         "vimble: --help takes no arguments (see vimble --help)",
+         nullptr},
+        {"option where a name belongs",
+         {"new", "--frob"},
+         2,
+         "vimble: unknown option \"--frob\" for new (see vimble new --help)",
+         "--frob"},
+        {"option after the names", {"show", "good.dat", "-x"}, 2, "unknown option \"-x\"", nullptr},
+        {"an option of another command",
+         {"show", "good.dat", "--seed=3"},
+         2,
+         "\"--seed\"",
+         nullptr},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -331,12 +370,55 @@ TEST_F(CliTest, HelpAndVersion) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
         for (const char* line :
-             {"new OUT.dat", "show TREE.dat", "convert IN OUT", "plant TREE.dat OUT [--seed N]"})
+             {"new OUT", "show TREE", "convert IN OUT",
+              "plant TREE OUT [--seed N] [--max-size SIZE]", "vimble COMMAND --help"})
             EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
     const RunResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("vimble ") + VIMBLE_VERSION + "\n");
+}
+
+// Every command prints its own usage for --help or -h, wherever among its
+// words, and does nothing else.
+TEST_F(CliTest, EachCommandHasItsOwnHelp) {
+    for (const char* command : {"new", "show", "convert", "plant"}) {
+        SCOPED_TRACE(command);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{command, "--help"},
+                                                     {command, "-h"},
+                                                     {command, "tree.dat", "--help", "out.json"}}) {
+            const RunResult r = run(args);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out.rfind(std::string("Usage: vimble ") + command + " ", 0), 0u) << r.out;
+        }
+    }
+    EXPECT_NE(run({"plant", "-h"}).out.find("--max-size SIZE"), std::string::npos);
+    EXPECT_TRUE(dir_.files().empty());
+}
+
+// Every command that reads a description takes both forms, and every one
+// that writes one writes the form its name asks for.
+TEST_F(CliTest, BothFormsEverywhere) {
+    ASSERT_EQ(run({"new", "a.json"}).status, 0);
+    ASSERT_EQ(run({"new", "b.DAT"}).status, 0);
+    EXPECT_EQ(readFileText(at("b.DAT")), propertyBytes(defaultLevels(1)));
+    EXPECT_EQ(run({"show", "a.json"}).out, run({"show", "b.DAT"}).out);
+    ASSERT_EQ(run({"plant", "a.json", "a.cob", "--seed=9"}).status, 0);
+    ASSERT_EQ(run({"plant", "b.DAT", "b.cob", "--seed", "9"}).status, 0);
+    EXPECT_EQ(readFileText(at("a.cob")), readFileText(at("b.cob")));
+}
+
+// A device that never ends, named as a description, is read no further than
+// the largest description could reach.
+TEST_F(CliTest, AnEndlessInputEndsWithAnError) {
+    std::filesystem::create_symlink("/dev/zero", at("zero.dat"));
+    std::filesystem::create_symlink("/dev/zero", at("zero.json"));
+    expectOneErrorLine(run({"show", "zero.dat"}), 1, "is too large for a description");
+    expectOneErrorLine(run({"convert", "zero.json", "out.dat"}), 1, "longer than 4096 bytes");
+    expectOneErrorLine(run({"plant", "zero.dat", "out.cob"}), 1, "is too large for a description");
+    EXPECT_FALSE(exists("out.dat"));
+    EXPECT_FALSE(exists("out.cob"));
 }
 
 }  // namespace

@@ -79,10 +79,9 @@ TEST_F(PlantFormatsTest, AnUnknownExtensionIsAUsageErrorListingTheFormats) {
     for (const char* name : {"tree.gltf", "tree", "tree.obj.bak"}) {
         const RunResult r = plant("three.dat", name);
         EXPECT_EQ(r.status, 2) << name;
-        EXPECT_EQ(r.err, std::string("vimble: cannot plant '") + name +
-                             "': the model's name must end in .cob, .obj, .glb or .dxf\n"
-                             "vimble: usage: vimble plant TREE.dat OUT.{cob,obj,glb,dxf} "
-                             "[--seed N]\n");
+        EXPECT_EQ(r.err, std::string("vimble: '") + name +
+                             "': unknown model type; the name must end in .cob, .obj, .glb or "
+                             ".dxf (see vimble plant --help)\n");
     }
     EXPECT_EQ(folder_.files(), before);
 }

@@ -121,30 +121,58 @@ TEST_F(PlantTest, FailuresChangeNothingOnDisk) {
     writeFileText(folder_ / "empty.dat", "");
     writeFileText(folder_ / "old.cob", "the user's old model");
 
+    LevelList no_sides = leafyTree();
+    no_sides[2].DiameterCuts = 0;  // twigs of no sides: no reader takes such a model
+    SaveProperties((folder_ / "sides.dat").string(), no_sides);
+    writeFileText(folder_ / "empty.json", R"({"levels": []})");
+
     const struct {
         std::vector<std::string> args;
         int status;
-        std::string error;  // a pattern for the first line of stderr
+        std::string error;  // a pattern for the one line of stderr
     } cases[] = {
-        {{"bare.dat", "old.cob"}, 1, "vimble: Division by zero"},
-        {{"cuts.dat", "old.cob"}, 1, "vimble: Division by zero"},
+        {{"bare.dat", "old.cob"},
+         1,
+         "vimble: level 3: LeafProfile is 0 at every cell of the branch's segments, which leaves "
+         "its leaves no place \\(Division by zero\\)"},
+        {{"cuts.dat", "old.cob"},
+         1,
+         "vimble: level 2: LengthCuts -1 leaves no segment length \\(Division by zero\\)"},
+        {{"sides.dat", "old.cob"},
+         1,
+         "vimble: level 3: DiameterCuts 0 gives the branches no sides; a branch needs 1 or more "
+         "\\(3 or more for a round one\\)"},
         {{"empty.dat", "old.cob"}, 1, "vimble: No properties set\\."},
+        {{"empty.json", "old.cob"}, 1, "vimble: No properties set\\."},
         {{"missing.dat", "old.cob"}, 1, "vimble: Cannot open 'missing\\.dat': .*"},
         {{"tree.dat", "old.txt"},
          2,
-         "vimble: cannot plant 'old\\.txt': the model's name must end in \\.cob, \\.obj, \\.glb or "
-         "\\.dxf"},
-        {{"tree.dat", "old.cob.txt"}, 2, "vimble: cannot plant .*"},
+         "vimble: 'old\\.txt': unknown model type; the name must end in \\.cob, \\.obj, \\.glb or "
+         "\\.dxf \\(see vimble plant --help\\)"},
+        {{"tree.dat", "old.cob.txt"}, 2, "vimble: 'old\\.cob\\.txt': unknown model type; .*"},
+        {{"tree.txt", "old.cob"},
+         2,
+         "vimble: 'tree\\.txt': unknown file type; a description's name ends in \\.dat or "
+         "\\.json \\(see vimble plant --help\\)"},
         {{"tree.dat", "no/folder/old.cob"}, 1, "vimble: Cannot write .*"},
-        {{"tree.dat", "old.cob", "--seed", "-1"}, 2, "vimble: '-1' is not a valid seed .*"},
+        {{"tree.dat", "old.cob", "--seed", "-1"},
+         2,
+         "vimble: '-1' is not a valid seed, a number 0\\.\\.18446744073709551615 \\(see vimble "
+         "plant --help\\)"},
         {{"tree.dat", "old.cob", "--seed", "18446744073709551616"},
          2,
-         "vimble: .* not a valid seed .*"},
-        {{"tree.dat", "old.cob", "--seed"}, 2, "vimble: --seed needs a number"},
-        {{"tree.dat", "old.cob", "--seed", "1", "--seed", "2"}, 2, "vimble: --seed is given twice"},
-        {{"tree.dat"},
+         "vimble: .* not a valid seed.*"},
+        {{"tree.dat", "old.cob", "--seed"},
          2,
-         "vimble: usage: vimble plant TREE\\.dat OUT\\.\\{cob,obj,glb,dxf\\} \\[--seed N\\]"},
+         "vimble: --seed needs a value \\(see vimble plant --help\\)"},
+        {{"tree.dat", "old.cob", "--seed="}, 2, "vimble: --seed needs a value .*"},
+        {{"tree.dat", "old.cob", "--seed", "1", "--seed=2"}, 2, "vimble: --seed is given twice .*"},
+        {{"tree.dat", "old.cob", "--max-size", "2X"}, 2, "vimble: '2X' is not a valid size, .*"},
+        {{"tree.dat", "old.cob", "--max-size=0"}, 2, "vimble: '0' is not a valid size, .*"},
+        {{"tree.dat", "old.cob", "--size", "2G"},
+         2,
+         "vimble: unknown option \"--size\" for plant \\(see vimble plant --help\\)"},
+        {{"tree.dat"}, 2, "vimble: plant takes 2 names, not 1 \\(see vimble plant --help\\)"},
     };
     const auto before = folder_.files();
     for (const auto& c : cases) {
@@ -152,18 +180,71 @@ TEST_F(PlantTest, FailuresChangeNothingOnDisk) {
         const std::string what = c.args[0] + " " + c.args.back();
         EXPECT_EQ(r.status, c.status) << what;
         const auto lines = r.errLines();
-        ASSERT_FALSE(lines.empty()) << what;
+        ASSERT_EQ(lines.size(), 1u) << what << ": " << r.err;
         EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.error))) << what << ": " << lines[0];
-        // A failure is one line; a usage error ends with the usage line.
-        if (c.status == 1)
-            EXPECT_EQ(lines.size(), 1u) << what;
-        else
-            EXPECT_EQ(lines.back(),
-                      "vimble: usage: vimble plant TREE.dat OUT.{cob,obj,glb,dxf} [--seed N]");
         EXPECT_EQ(r.out, "") << what;
         EXPECT_EQ(folder_.files(), before) << what;
         EXPECT_EQ(readFileText(folder_ / "old.cob"), "the user's old model") << what;
     }
+}
+
+// Both forms of a description plant the same model, and an option's value
+// may follow it or be joined to it by "=".
+TEST_F(PlantTest, JsonInputAndJoinedOptionsPlantTheSameModel) {
+    ASSERT_EQ(folder_.run({"convert", "tree.dat", "tree.json"}).status, 0);
+    ASSERT_EQ(plant({"tree.dat", "a.cob", "--seed", "3"}).status, 0);
+    const RunResult b = plant({"--seed=3", "tree.json", "b.cob"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(b.err, "");
+    EXPECT_EQ(readFileText(folder_ / "b.cob"), readFileText(folder_ / "a.cob"));
+    // After "--" a name may begin with "-".
+    const RunResult c = plant({"--seed", "3", "--", "tree.json", "-c.cob"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(readFileText(folder_ / "-c.cob"), readFileText(folder_ / "a.cob"));
+}
+
+// The model is measured before it is written; beyond the limit nothing is
+// written and the line says how large, the limit, and the option to pass.
+TEST_F(PlantTest, AModelBeyondTheSizeLimitIsRefusedBeforeWriting) {
+    const RunResult small = plant({"tree.dat", "tree.cob", "--seed", "1", "--max-size", "20K"});
+    ASSERT_EQ(small.status, 1);
+    const std::regex refusal(
+        "vimble: the model would take about ([0-9.]+) (KiB|MiB), more than the limit of 20 KiB; "
+        "plant it with --max-size ([0-9]+)(K|M) to allow that");
+    const auto lines = small.errLines();
+    ASSERT_EQ(lines.size(), 1u) << small.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, refusal)) << lines[0];
+    EXPECT_EQ(folder_.files(), std::vector<std::string>{"tree.dat"});
+
+    // The size it names lets the same tree through.
+    const RunResult allowed =
+        plant({"tree.dat", "tree.cob", "--seed", "1", "--max-size=" + m[3].str() + m[4].str()});
+    ASSERT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "tree.cob"));
+}
+
+TEST_F(PlantTest, TheDefaultLimitStopsAHugeModel) {
+    // 32000 children of 129 segments of 127 sides: some 70 GB of model.
+    LevelList levels;
+    for (int i = 0; i < 2; ++i)
+        levels.AddLevel(0.3L);
+    for (int i = 0; i < 2; ++i) {
+        levels[i].LengthCuts = 127;
+        levels[i].DiameterCuts = 127;
+        levels[i].LengthNoise = 0;
+    }
+    levels[0].ChildMin = levels[0].ChildMax = 32000;
+    SaveProperties((folder_ / "huge.dat").string(), levels);
+    const RunResult r = plant({"huge.dat", "huge.cob", "--seed", "1"});
+    EXPECT_EQ(r.status, 1);
+    const auto lines = r.errLines();
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("vimble: the model would take about [0-9.]+ "
+                                                      "GiB, more than the limit of 2 GiB; plant "
+                                                      "it with --max-size [0-9]+G to allow that")))
+        << lines[0];
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "huge.cob"));
 }
 
 // Another reader of the format must see the group with its two objects.

@@ -1,6 +1,7 @@
 // The command line's entry: picks the command and is the last place where a
 // failure becomes the one line "vimble: <reason>".
 
+#include <array>
 #include <new>
 #include <ostream>
 #include <string>
@@ -16,47 +17,44 @@ constexpr const char* kUsage =
     "Usage: vimble COMMAND [ARGUMENTS]\n"
     "\n"
     "Commands:\n"
-    "  new OUT.dat                        write a tree description of one level with\n"
+    "  new OUT                            write a tree description of one level with\n"
     "                                     the default values\n"
-    "  show TREE.dat                      print a tree description as JSON\n"
-    "  convert IN OUT                     convert a description between .dat and .json,\n"
-    "                                     chosen by the names' extensions\n"
-    "  plant TREE.dat OUT [--seed N]      grow the tree and write it as a model file:\n"
+    "  show TREE                          print a tree description as JSON\n"
+    "  convert IN OUT                     convert a description between .dat and .json\n"
+    "  plant TREE OUT [--seed N] [--max-size SIZE]\n"
+    "                                     grow the tree and write it as a model file:\n"
     "                                     COB, OBJ (+ MTL), glTF binary or DXF, chosen\n"
     "                                     by OUT's extension (.cob, .obj, .glb, .dxf)\n"
     "  --help, -h                         print this help\n"
-    "  --version                          print the version\n";
+    "  --version                          print the version\n"
+    "\n"
+    "A description (TREE, IN, OUT of new and convert) is a property file (.dat) or\n"
+    "its JSON form (.json), told apart by the name's extension.\n"
+    "Options take their value as --seed 3 or --seed=3. \"vimble COMMAND --help\"\n"
+    "prints the usage of one command.\n";
 
-// A word that looks like an option where a file name belongs is a mistake
-// (`vimble new --help` must not make a file called "--help"). A file whose
-// name begins with "-" can still be named as ./-name.
-const std::string* strayOption(const std::string& command, const Args& rest) {
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (command == "plant" && rest[i] == "--seed") {
-            ++i;  // the seed's value, whatever it looks like, is plant's to judge
-            continue;
-        }
-        if (rest[i].size() > 1 && rest[i][0] == '-')
-            return &rest[i];
-    }
-    return nullptr;
-}
+struct Command {
+    const CommandSpec* spec;
+    int (*run)(const CommandLine&, std::ostream&, std::ostream&);
+};
 
-int dispatch(const std::string& command, const Args& rest, std::ostream& out, std::ostream& err) {
-    if (const std::string* option = strayOption(command, rest)) {
-        err << "vimble: usage: unknown option \"" << *option << "\" for " << command
-            << " (try \"vimble --help\")\n";
+const std::array<Command, 4> kCommands{{
+    {&kNewCommand, cmdNew},
+    {&kShowCommand, cmdShow},
+    {&kConvertCommand, cmdConvert},
+    {&kPlantCommand, cmdPlant},
+}};
+
+int dispatch(const Command& command, const Args& rest, std::ostream& out, std::ostream& err) {
+    const std::optional<CommandLine> line = parseCommandLine(*command.spec, rest, err);
+    if (!line)
         return kExitUsage;
+    if (line->help) {
+        out << command.spec->usage;
+        return kExitOk;
     }
     try {
-        if (command == "new")
-            return cmdNew(rest, out, err);
-        if (command == "show")
-            return cmdShow(rest, out, err);
-        if (command == "convert")
-            return cmdConvert(rest, out, err);
-        if (command == "plant")
-            return cmdPlant(rest, out, err);
+        return command.run(*line, out, err);
     } catch (const Error& e) {
         // The one place where a failure becomes the line the user reads.
         err << "vimble: " << e.what() << '\n';
@@ -65,31 +63,54 @@ int dispatch(const std::string& command, const Args& rest, std::ostream& out, st
         err << "vimble: " << kOutOfMemory << '\n';
         return kExitFailure;
     }
-    err << "vimble: unknown command \"" << command << "\" (try \"vimble --help\")\n";
-    return kExitUsage;
+}
+
+int runCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    if (args.empty())
+        return usageError(err, "", "no command given");
+    const std::string& word = args.front();
+    const Args rest(args.begin() + 1, args.end());
+    if (word == "--help" || word == "-h" || word == "--version") {
+        if (!rest.empty())
+            return usageError(err, "", word + " takes no arguments");
+        if (word == "--version")
+            out << "vimble " << VIMBLE_VERSION << '\n';
+        else
+            out << kUsage;
+        return kExitOk;
+    }
+    for (const Command& command : kCommands)
+        if (word == command.spec->name)
+            return dispatch(command, rest, out, err);
+    return usageError(err, "", "unknown command \"" + word + "\"");
 }
 
 }  // namespace
 
+bool hasNames(const CommandSpec& spec, const CommandLine& line, std::size_t count,
+              std::ostream& err) {
+    if (line.names.size() == count)
+        return true;
+    usageError(err, spec.name,
+               std::string(spec.name) + " takes " + std::to_string(count) +
+                   (count == 1 ? " name" : " names") + ", not " +
+                   std::to_string(line.names.size()));
+    return false;
+}
+
+std::optional<TreeFileKind> descriptionKind(const CommandSpec& spec, const std::string& path,
+                                            std::ostream& err) {
+    const TreeFileKind kind = treeFileKind(path);
+    if (kind == TreeFileKind::Unknown) {
+        usageError(err, spec.name,
+                   "'" + path + "': unknown file type; a description's name ends in .dat or .json");
+        return std::nullopt;
+    }
+    return kind;
+}
+
 int runCli(const Args& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        err << kUsage;
-        return kExitUsage;
-    }
-    const std::string& command = args.front();
-    const Args rest(args.begin() + 1, args.end());
-    const bool lone = rest.empty();
-    int status = kExitOk;
-    if ((command == "--help" || command == "-h") && lone) {
-        out << kUsage;
-    } else if (command == "--version" && lone) {
-        out << "vimble " << VIMBLE_VERSION << '\n';
-    } else if (command == "--help" || command == "-h" || command == "--version") {
-        err << "vimble: usage: vimble " << command << " (no further arguments)\n";
-        return kExitUsage;
-    } else {
-        status = dispatch(command, rest, out, err);
-    }
+    const int status = runCommand(args, out, err);
     // A listing that did not reach its reader (a full disk behind a
     // redirection, a closed pipe) is a failure, not a success.
     out.flush();

@@ -6,32 +6,31 @@
 
 #include "app/cli/commands.h"
 #include "app/cli/level_json.h"
-#include "tree/error.h"
 
 namespace vimble::cli {
 
-namespace {
+const CommandSpec kConvertCommand{
+    "convert",
+    "Usage: vimble convert IN OUT\n"
+    "\n"
+    "Converts the tree description IN into OUT, each a property file (.dat) or the\n"
+    "JSON form (.json) by its extension. The same kind on both sides gives a\n"
+    "normalised copy. OUT is replaced only when IN was read completely.\n",
+    {}};
 
-TreeFileKind requireKind(const std::string& path) {
-    const TreeFileKind kind = treeFileKind(path);
-    if (kind == TreeFileKind::Unknown)
-        throw Error("'" + path + "': unknown file type (the name must end in .dat or .json)");
-    return kind;
-}
-
-}  // namespace
-
-int cmdConvert(const Args& args, std::ostream& /*out*/, std::ostream& err) {
-    if (args.size() != 2) {
-        err << "vimble: usage: vimble convert IN OUT\n";
+int cmdConvert(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) {
+    if (!hasNames(kConvertCommand, line, 2, err))
         return kExitUsage;
-    }
-    const std::string& in_path = args[0];
-    const std::string& out_path = args[1];
-    const TreeFileKind in_kind = requireKind(in_path);
-    const TreeFileKind out_kind = requireKind(out_path);
-    const LoadedTree tree = loadTree(in_path, in_kind);
-    saveTree(out_path, out_kind, tree.levels);
+    const std::string& in_path = line.names[0];
+    const std::string& out_path = line.names[1];
+    const std::optional<TreeFileKind> in_kind = descriptionKind(kConvertCommand, in_path, err);
+    if (!in_kind)
+        return kExitUsage;
+    const std::optional<TreeFileKind> out_kind = descriptionKind(kConvertCommand, out_path, err);
+    if (!out_kind)
+        return kExitUsage;
+    const LoadedTree tree = loadTree(in_path, *in_kind);
+    saveTree(out_path, *out_kind, tree.levels);
     if (tree.warning)
         err << "vimble: warning: " << *tree.warning << '\n';
     return kExitOk;

@@ -1,28 +1,36 @@
-// `vimble new OUT.dat`: the description that Add makes in an empty list, as
-// a starting point for editing. A ".json" name gets the JSON form.
+// `vimble new OUT`: the description that Add makes in an empty list, as a
+// starting point for editing: a property file for a ".dat" name, the JSON
+// form for a ".json" name.
 
 #include <ostream>
 
 #include "app/cli/commands.h"
 #include "app/cli/level_json.h"
-#include "tree/error.h"
 #include "tree/level_list.h"
 #include "tree/profile.h"
 
 namespace vimble::cli {
 
-int cmdNew(const Args& args, std::ostream& /*out*/, std::ostream& err) {
-    if (args.size() != 1) {
-        err << "vimble: usage: vimble new OUT.dat\n";
+const CommandSpec kNewCommand{
+    "new",
+    "Usage: vimble new OUT\n"
+    "\n"
+    "Writes a tree description of one level with the default values to OUT: a\n"
+    "property file when OUT ends in .dat, its JSON form when it ends in .json.\n"
+    "A file of that name is replaced (through a link, to the link's target).\n",
+    {}};
+
+int cmdNew(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) {
+    if (!hasNames(kNewCommand, line, 1, err))
         return kExitUsage;
-    }
-    const std::string& path = args[0];
+    const std::string& path = line.names[0];
+    const std::optional<TreeFileKind> kind = descriptionKind(kNewCommand, path, err);
+    if (!kind)
+        return kExitUsage;
     const GeneratorSettings settings;
     LevelList levels;
     levels.AddLevel(settings.Deviation);
-    const TreeFileKind kind =
-        treeFileKind(path) == TreeFileKind::Json ? TreeFileKind::Json : TreeFileKind::Property;
-    saveTree(path, kind, levels);
+    saveTree(path, *kind, levels);
     return kExitOk;
 }
 

@@ -1,41 +1,48 @@
-// `vimble plant TREE.dat OUT [--seed N]`: grows the description and writes
-// the tree as a model file, in the format that OUT's extension names, as
-// "Plant..." does in the window. Growth and export draw from one generator
-// in order, so a seed fixes the whole model.
+// `vimble plant TREE OUT [--seed N] [--max-size SIZE]`: grows the description
+// and writes the tree as a model file, in the format that OUT's extension
+// names, as "Plant..." does in the window. Growth and export draw from one
+// generator in order, so a seed fixes the whole model.
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/cli/commands.h"
+#include "app/cli/level_json.h"
 #include "export/export_model.h"
+#include "export/model_size.h"
 #include "grow/growth.h"
 #include "tree/error.h"
-#include "tree/leaf_shape.h"
-#include "tree/level_list.h"
-#include "tree/property_file.h"
 #include "tree/random.h"
 
 namespace vimble::cli {
 
+const CommandSpec kPlantCommand{
+    "plant",
+    "Usage: vimble plant TREE OUT [--seed N] [--max-size SIZE]\n"
+    "\n"
+    "Grows the tree description TREE (.dat or .json) and writes the tree as the\n"
+    "model file OUT: COB, OBJ (+ MTL), glTF binary or DXF, chosen by OUT's\n"
+    "extension (.cob, .obj, .glb, .dxf).\n"
+    "\n"
+    "Options:\n"
+    "  --seed N         seed the generator with N (0..18446744073709551615): the\n"
+    "                   same description and seed give the same model; without\n"
+    "                   it the generator is seeded from the clock\n"
+    "  --max-size SIZE  refuse a model larger than SIZE (default 2G), estimated\n"
+    "                   as COB text before anything is written; SIZE is a number\n"
+    "                   of bytes, or one with K, M, G or T (powers of 1024)\n",
+    {"--seed", "--max-size"}};
+
 namespace {
 
-constexpr const char* kPlantUsage =
-    "vimble: usage: vimble plant TREE.dat OUT.{cob,obj,glb,dxf} [--seed N]\n";
-
-struct PlantArgs {
-    std::string tree;
-    std::string model;
-    std::optional<uint64_t> seed;
-};
-
-// A seed is plain decimal digits that fit 64 bits: no sign, no blanks.
-std::optional<uint64_t> parseSeed(std::string_view text) {
+// A number of plain decimal digits that fits 64 bits: no sign, no blanks.
+std::optional<uint64_t> parseDigits(std::string_view text) {
     uint64_t value = 0;
     const char* end = text.data() + text.size();
     if (text.empty() ||
@@ -47,63 +54,95 @@ std::optional<uint64_t> parseSeed(std::string_view text) {
     return value;
 }
 
-// Two names and at most one --seed, in any order. Returns nullopt on a usage
-// error, after saying what was wrong.
-std::optional<PlantArgs> parseArgs(const Args& args, std::ostream& err) {
-    PlantArgs parsed;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--seed") {
-            names.push_back(args[i]);
-            continue;
-        }
-        if (parsed.seed || i + 1 == args.size()) {
-            err << (parsed.seed ? "vimble: --seed is given twice\n"
-                                : "vimble: --seed needs a number\n");
-            return std::nullopt;
-        }
-        parsed.seed = parseSeed(args[++i]);
-        if (!parsed.seed) {
-            err << "vimble: '" << args[i]
-                << "' is not a valid seed (a number 0..18446744073709551615)\n";
-            return std::nullopt;
+// "1500", "700K", "2G", "1t": bytes, or a number of KiB, MiB, GiB or TiB.
+std::optional<uint64_t> parseSize(std::string_view text) {
+    int shift = 0;
+    if (!text.empty()) {
+        switch (std::toupper(static_cast<unsigned char>(text.back()))) {
+            case 'K':
+                shift = 10;
+                break;
+            case 'M':
+                shift = 20;
+                break;
+            case 'G':
+                shift = 30;
+                break;
+            case 'T':
+                shift = 40;
+                break;
+            default:
+                break;
         }
     }
-    if (names.size() != 2)
+    if (shift > 0)
+        text.remove_suffix(1);
+    const std::optional<uint64_t> number = parseDigits(text);
+    if (!number || *number == 0 || *number > (UINT64_MAX >> shift))
         return std::nullopt;
-    parsed.tree = names[0];
-    parsed.model = names[1];
-    return parsed;
+    return *number << shift;
+}
+
+// The --max-size that would let a model of `bytes` through, rounded up to a
+// whole number of the largest unit that keeps it short.
+std::string sizeOptionFor(uint64_t bytes) {
+    for (const auto& [shift, unit] : {std::pair{40, 'T'}, {30, 'G'}, {20, 'M'}, {10, 'K'}})
+        if (bytes >= uint64_t{1} << shift)
+            return std::to_string(((bytes - 1) >> shift) + 1) + unit;
+    return std::to_string(bytes);
 }
 
 }  // namespace
 
-int cmdPlant(const Args& args, std::ostream& /*out*/, std::ostream& err) {
-    const std::optional<PlantArgs> parsed = parseArgs(args, err);
-    if (!parsed) {
-        err << kPlantUsage;
+int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) {
+    const CommandSpec& spec = kPlantCommand;
+    if (!hasNames(spec, line, 2, err))
         return kExitUsage;
+    const std::string& tree_path = line.names[0];
+    const std::string& model_path = line.names[1];
+    std::optional<uint64_t> seed;
+    if (const std::string* text = line.value("--seed")) {
+        seed = parseDigits(*text);
+        if (!seed)
+            return usageError(
+                err, spec.name,
+                "'" + *text + "' is not a valid seed, a number 0..18446744073709551615");
     }
+    uint64_t max_size = kDefaultModelSizeLimit;
+    if (const std::string* text = line.value("--max-size")) {
+        const std::optional<uint64_t> size = parseSize(*text);
+        if (!size)
+            return usageError(err, spec.name,
+                              "'" + *text +
+                                  "' is not a valid size, a number of bytes or one with K, M, "
+                                  "G or T");
+        max_size = *size;
+    }
+    const std::optional<TreeFileKind> kind = descriptionKind(spec, tree_path, err);
+    if (!kind)
+        return kExitUsage;
     // The model's extension picks its writer.
-    const std::optional<ModelFormat> format = ModelFormatOf(parsed->model);
-    if (!format) {
-        err << "vimble: cannot plant '" << parsed->model << "': the model's name must end in "
-            << ModelExtensionList() << "\n"
-            << kPlantUsage;
-        return kExitUsage;
-    }
-    LevelList levels;
-    LeafShapes shapes;
-    InitLeafShapes(shapes);
-    const LoadReport report = LoadProperties(parsed->tree, levels, shapes);
-    if (report.warning)
-        err << "vimble: warning: " << *report.warning << '\n';
-    if (levels.empty())
-        throw Error(kNoPropertiesSet);
-    Random rnd = parsed->seed ? Random(*parsed->seed) : Random::fromClock();
+    const std::optional<ModelFormat> format = ModelFormatOf(model_path);
+    if (!format)
+        return usageError(err, spec.name,
+                          "'" + model_path + "': unknown model type; the name must end in " +
+                              ModelExtensionList());
+
+    const LoadedTree tree = loadTree(tree_path, *kind);
+    if (tree.warning)
+        err << "vimble: warning: " << *tree.warning << '\n';
+    Random rnd = seed ? Random(*seed) : Random::fromClock();
     SegmentList segments;
-    GrowTree(levels, segments, rnd);
-    ExportModel(*format, parsed->model, segments, levels, shapes, rnd);
+    GrowTree(tree.levels, segments, rnd);
+    // A few kilobytes of description can grow a model of many gigabytes:
+    // it is measured before a byte of it is written.
+    const ModelSizeEstimate size = estimateModelSize(segments, tree.levels, tree.shapes);
+    if (size.cob_bytes > max_size)
+        throw Error("the model would take about " + sizeText(size.cob_bytes) +
+                    ", more than the limit of " + sizeText(max_size) +
+                    "; plant it with --max-size " + sizeOptionFor(size.cob_bytes) +
+                    " to allow that");
+    ExportModel(*format, model_path, segments, tree.levels, tree.shapes, rnd);
     return kExitOk;
 }
 

@@ -1,0 +1,64 @@
+#include "app/cli/command_line.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "app/cli/commands.h"
+
+namespace vimble::cli {
+
+int usageError(std::ostream& err, std::string_view command, std::string_view reason) {
+    err << "vimble: " << reason << " (see vimble " << command << (command.empty() ? "" : " ")
+        << "--help)\n";
+    return kExitUsage;
+}
+
+std::optional<CommandLine> parseCommandLine(const CommandSpec& spec, const Args& args,
+                                            std::ostream& err) {
+    CommandLine line;
+    bool options_end = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        // A lone "-" is a name, as it is to most programs.
+        if (options_end || word.size() < 2 || word[0] != '-') {
+            line.names.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            options_end = true;
+            continue;
+        }
+        if (word == "--help" || word == "-h") {
+            line.help = true;
+            continue;
+        }
+        const std::size_t equals = word.find('=');
+        const std::string option = word.substr(0, equals);
+        const bool takes_value = std::find(spec.value_options.begin(), spec.value_options.end(),
+                                           option) != spec.value_options.end();
+        if (!takes_value) {
+            // `vimble new --x` must not make a file called "--x"; such a
+            // name can still be given as ./--x or after "--".
+            usageError(err, spec.name,
+                       "unknown option \"" + option + "\" for " + std::string(spec.name));
+            return std::nullopt;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = word.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];  // whatever it looks like, the option judges it
+        }
+        if (value.empty()) {
+            usageError(err, spec.name, option + " needs a value");
+            return std::nullopt;
+        }
+        if (!line.values.emplace(option, value).second) {
+            usageError(err, spec.name, option + " is given twice");
+            return std::nullopt;
+        }
+    }
+    return line;
+}
+
+}  // namespace vimble::cli
