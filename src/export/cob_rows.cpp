@@ -48,7 +48,7 @@ constexpr std::size_t kRowMaxChars =
     std::max(kVertexRowMaxChars + 1, 64 + kCapCornersMax * kCornerMaxChars);
 // Rows per block: enough for large writes and few hand-overs, few enough
 // that the blocks in flight take little memory.
-constexpr std::size_t kBlockRows = 4096;
+constexpr std::size_t kBlockRows = 2048;
 
 }  // namespace
 
