@@ -1,0 +1,281 @@
+#include "ui/preview_renderer.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QTimer>
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "ui/preview_camera.h"
+
+namespace vimble::ui {
+
+namespace {
+
+constexpr int kMajor = 3;
+constexpr int kMinor = 3;
+
+constexpr float kBackground[] = {0.97f, 0.975f, 0.98f};
+constexpr float kBark[] = {0.45f, 0.32f, 0.21f};
+constexpr float kLeaf[] = {0.30f, 0.56f, 0.19f};
+constexpr float kGrid[] = {0.72f, 0.73f, 0.75f};
+
+// While the view moves: every sixth ring and a third of the leaves, about
+// a tenth of the triangles of a grown tree.
+constexpr uint32_t kLightRingStep = 6;
+constexpr uint32_t kLightLeafStep = 3;
+
+constexpr const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+uniform mat4 clip;
+out vec3 v_normal;
+void main() {
+    v_normal = normal;
+    gl_Position = clip * vec4(position, 1.0);
+}
+)";
+
+// One sun plus a soft ambient that is a little brighter from the sky than
+// from the ground. A face seen from its back is lit as its other side:
+// leaves are single polygons seen from both sides, and a wood face folded
+// over by a bend still shades like bark.
+constexpr const char* kFragmentShader = R"(#version 330 core
+in vec3 v_normal;
+uniform vec3 light;
+uniform vec3 colour;
+uniform bool lit;
+out vec4 frag_colour;
+void main() {
+    if (!lit) {
+        frag_colour = vec4(colour, 1.0);
+        return;
+    }
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing)
+        n = -n;
+    float ambient = mix(0.25, 0.42, 0.5 + 0.5 * n.z);
+    float diffuse = max(dot(n, light), 0.0);
+    frag_colour = vec4(colour * (ambient + (1.0 - ambient) * diffuse), 1.0);
+}
+)";
+
+}  // namespace
+
+PreviewRenderer::PreviewRenderer(const QSurfaceFormat& format, QWidget* parent)
+    : QOpenGLWidget(parent), grid_(groundGrid(mesh_)), reach_(previewReach(mesh_, grid_)) {
+    setFormat(format);
+    // The right click belongs to the view's popup menu, which the parent
+    // opens; drags are turned into view steps by the parent as well.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(kSettleMs);
+    connect(settle_, &QTimer::timeout, this, [this] {
+        moving_ = false;
+        update();
+    });
+}
+
+PreviewRenderer::~PreviewRenderer() {
+    // The base class destroys the context after this destructor has run;
+    // the members that handler would free are gone by then.
+    disconnect(context_gone_);
+    if (!isValid())
+        return;
+    makeCurrent();
+    releaseGl();
+    doneCurrent();
+}
+
+void PreviewRenderer::setTree(TreeMesh mesh) {
+    mesh_ = std::move(mesh);
+    light_wood_.clear();
+    light_leaves_.clear();
+    if (mesh_.wood.triangleCount() + mesh_.leaves.triangleCount() > kLightAbove) {
+        light_wood_ = lightWoodIndices(mesh_, kLightRingStep);
+        light_leaves_ = lightLeafIndices(mesh_, kLightLeafStep);
+    }
+    grid_ = groundGrid(mesh_);
+    reach_ = previewReach(mesh_, grid_);
+    uploaded_ = false;
+    if (isValid() && !failed_) {
+        makeCurrent();
+        upload();
+        doneCurrent();
+    }
+    update();
+}
+
+void PreviewRenderer::setView(const ViewState& view) {
+    const bool moved = view.CurZradians != view_.CurZradians ||
+                       view.CurXYradians != view_.CurXYradians || view.Zoom != view_.Zoom;
+    view_ = view;
+    if (moved) {
+        moving_ = true;
+        settle_->start();
+    }
+    update();
+}
+
+bool PreviewRenderer::drawingLight() const {
+    return moving_ && light_while_moving_ && !light_wood_.empty();
+}
+
+void PreviewRenderer::initializeGL() {
+    QOpenGLContext* ctx = context();
+    disconnect(context_gone_);
+    context_gone_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        releaseGl();
+        doneCurrent();
+    });
+    if (ctx->format().version() < qMakePair(kMajor, kMinor) || ctx->isOpenGLES()) {
+        fail();
+        return;
+    }
+    program_ = std::make_unique<QOpenGLShaderProgram>();
+    if (!program_->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
+        !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader) ||
+        !program_->link()) {
+        program_.reset();
+        fail();
+        return;
+    }
+    uploaded_ = false;
+    upload();
+}
+
+void PreviewRenderer::fail() {
+    failed_ = true;
+    // Told after initializeGL has returned: the parent hides this widget in
+    // answer, which must not happen in the middle of its own set-up.
+    QTimer::singleShot(0, this, [this] { emit unusable(); });
+}
+
+void PreviewRenderer::upload() {
+    if (!wood_)
+        wood_ = std::make_unique<GpuMesh>();
+    if (!leaves_)
+        leaves_ = std::make_unique<GpuMesh>();
+    uploadMesh(*wood_, mesh_.wood, light_wood_);
+    uploadMesh(*leaves_, mesh_.leaves, light_leaves_);
+    uploadGrid();
+    uploaded_ = true;
+}
+
+void PreviewRenderer::uploadMesh(GpuMesh& gpu, const Mesh& mesh,
+                                 const std::vector<uint32_t>& light) {
+    QOpenGLFunctions* f = context()->functions();
+    if (!gpu.vertices.isCreated())
+        gpu.vertices.create();
+    // Byte counts go to glBufferData directly: QOpenGLBuffer::allocate takes
+    // an int, which a large tree's buffers can pass.
+    gpu.vertices.bind();
+    f->glBufferData(GL_ARRAY_BUFFER,
+                    static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                    mesh.vertices.data(), GL_STATIC_DRAW);
+    uploadTriangles(gpu.full, gpu.vertices, mesh.indices);
+    uploadTriangles(gpu.light, gpu.vertices, light);
+}
+
+void PreviewRenderer::uploadTriangles(GpuTriangles& gpu, QOpenGLBuffer& vertices,
+                                      const std::vector<uint32_t>& indices) {
+    QOpenGLFunctions* f = context()->functions();
+    if (!gpu.vao.isCreated()) {
+        gpu.vao.create();
+        gpu.indices.create();
+    }
+    QOpenGLVertexArrayObject::Binder bind_vao(&gpu.vao);
+    vertices.bind();
+    f->glEnableVertexAttribArray(0);
+    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                             reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+    f->glEnableVertexAttribArray(1);
+    f->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                             reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    gpu.indices.bind();
+    f->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                    static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                    GL_STATIC_DRAW);
+    // glDrawElements counts in a GLsizei; beyond it the rest of the mesh
+    // would be lost, so nothing of it is drawn rather than a part.
+    gpu.index_count =
+        indices.size() <= static_cast<std::size_t>(std::numeric_limits<GLsizei>::max())
+            ? static_cast<int>(indices.size())
+            : 0;
+}
+
+void PreviewRenderer::uploadGrid() {
+    QOpenGLFunctions* f = context()->functions();
+    if (!grid_vao_.isCreated()) {
+        grid_vao_.create();
+        grid_buffer_.create();
+    }
+    QOpenGLVertexArrayObject::Binder bind_vao(&grid_vao_);
+    grid_buffer_.bind();
+    f->glBufferData(GL_ARRAY_BUFFER,
+                    static_cast<GLsizeiptr>(grid_.ends.size() * sizeof(grid_.ends[0])),
+                    grid_.ends.data(), GL_STATIC_DRAW);
+    f->glEnableVertexAttribArray(0);
+    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(grid_.ends[0]), nullptr);
+    grid_vertex_count_ = static_cast<int>(grid_.ends.size());
+}
+
+void PreviewRenderer::paintGL() {
+    QOpenGLFunctions* f = context()->functions();
+    f->glClearColor(kBackground[0], kBackground[1], kBackground[2], 1);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (failed_ || !program_)
+        return;
+    if (!uploaded_)
+        upload();
+    const PreviewCamera cam =
+        previewCamera(view_, std::max(width(), 1), std::max(height(), 1), reach_);
+    f->glEnable(GL_DEPTH_TEST);
+    f->glDepthFunc(GL_LESS);
+    program_->bind();
+    f->glUniformMatrix4fv(program_->uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
+    f->glUniform3fv(program_->uniformLocation("light"), 1, cam.light.data());
+
+    program_->setUniformValue("lit", false);
+    f->glUniform3fv(program_->uniformLocation("colour"), 1, kGrid);
+    {
+        QOpenGLVertexArrayObject::Binder bind_vao(&grid_vao_);
+        f->glDrawArrays(GL_LINES, 0, grid_vertex_count_);
+    }
+    program_->setUniformValue("lit", true);
+    // No face is skipped for facing away: leaves are seen from both sides,
+    // and the tubes are not closed that cleanly either. Where a branch bends
+    // or starts, a ring turns against the one before it and part of the band
+    // between them is wound inwards; skipped, those would be holes.
+    f->glDisable(GL_CULL_FACE);
+    const bool light = drawingLight();
+    drawTriangles(light ? wood_->light : wood_->full, kBark);
+    drawTriangles(light ? leaves_->light : leaves_->full, kLeaf);
+    program_->release();
+}
+
+void PreviewRenderer::drawTriangles(GpuTriangles& gpu, const float* colour) {
+    if (gpu.index_count == 0)
+        return;
+    QOpenGLFunctions* f = context()->functions();
+    f->glUniform3fv(program_->uniformLocation("colour"), 1, colour);
+    QOpenGLVertexArrayObject::Binder bind_vao(&gpu.vao);
+    // 32-bit indices: a tree passes 65,535 corners long before it is large.
+    f->glDrawElements(GL_TRIANGLES, gpu.index_count, GL_UNSIGNED_INT, nullptr);
+}
+
+void PreviewRenderer::releaseGl() {
+    wood_.reset();
+    leaves_.reset();
+    if (grid_vao_.isCreated()) {
+        grid_vao_.destroy();
+        grid_buffer_.destroy();
+    }
+    program_.reset();
+    uploaded_ = false;
+}
+
+}  // namespace vimble::ui

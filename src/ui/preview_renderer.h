@@ -1,0 +1,109 @@
+#pragma once
+// The OpenGL side of the shaded preview: the wood and leaf meshes in vertex
+// buffers, drawn with one directional light and a soft ambient over a ground
+// grid, through the wireframe's own projection (PreviewCamera).
+//
+// A QOpenGLWidget rather than Qt Quick 3D: the preview is one more widget
+// beside the wireframe in a Widgets window, needs a single draw call per
+// mesh from buffers filled once per Grow, and must fall back to a line of
+// text where no OpenGL can be had. Qt Quick 3D would bring a second UI stack
+// (QML, a scene graph and its own render thread) into the window, needs a
+// newer OpenGL or Vulkan through its RHI, and hides the buffer layout that
+// keeps a tree of millions of corners cheap to upload.
+
+#include <QOpenGLBuffer>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVertexArrayObject>
+#include <QOpenGLWidget>
+#include <QTimer>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "export/tree_mesh.h"
+#include "ui/preview_grid.h"
+#include "view/view_state.h"
+
+namespace vimble::ui {
+
+class PreviewRenderer : public QOpenGLWidget {
+    Q_OBJECT
+  public:
+    PreviewRenderer(const QSurfaceFormat& format, QWidget* parent);
+    ~PreviewRenderer() override;
+
+    // Keeps the meshes and puts them into the graphics card's buffers, at
+    // once when the context exists, otherwise when it is made. The meshes
+    // stay here as well: a widget that moves to another window gets a new
+    // context and fills it again.
+    void setTree(TreeMesh mesh);
+    // A change of turn, tilt or zoom: a tree of more than kLightAbove
+    // triangles is drawn light (fewer rings and sides, a third of the leaves)
+    // until the view has stood still for kSettleMs, then in full. A software
+    // renderer draws a tree of millions of triangles a few times a second,
+    // too slow to follow a drag.
+    void setView(const ViewState& view);
+    // Off: every frame is drawn in full (for measuring).
+    void setLightWhileMoving(bool on) { light_while_moving_ = on; }
+    bool drawingLight() const;
+
+    static constexpr std::size_t kLightAbove = 400'000;
+    static constexpr int kSettleMs = 300;
+
+    // True once initializeGL found the context too old or a shader would
+    // not build; the widget then draws nothing.
+    bool failed() const { return failed_; }
+
+  signals:
+    // initializeGL could not set up the drawing.
+    void unusable();
+
+  protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+  private:
+    // One set of triangles over a vertex buffer; the light ones share the
+    // full ones' vertices.
+    struct GpuTriangles {
+        QOpenGLVertexArrayObject vao;
+        QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
+        int index_count = 0;
+    };
+    struct GpuMesh {
+        QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
+        GpuTriangles full;
+        GpuTriangles light;
+    };
+
+    void upload();
+    void uploadMesh(GpuMesh& gpu, const Mesh& mesh, const std::vector<uint32_t>& light);
+    void uploadTriangles(GpuTriangles& gpu, QOpenGLBuffer& vertices,
+                         const std::vector<uint32_t>& indices);
+    void uploadGrid();
+    void drawTriangles(GpuTriangles& gpu, const float* colour);
+    void releaseGl();
+    void fail();
+
+    TreeMesh mesh_;
+    std::vector<uint32_t> light_wood_;
+    std::vector<uint32_t> light_leaves_;
+    bool moving_ = false;
+    bool light_while_moving_ = true;
+    QTimer* settle_ = nullptr;
+    GroundGrid grid_;
+    double reach_ = 1;
+    ViewState view_;
+    bool uploaded_ = false;
+    bool failed_ = false;
+
+    std::unique_ptr<QOpenGLShaderProgram> program_;
+    std::unique_ptr<GpuMesh> wood_;
+    std::unique_ptr<GpuMesh> leaves_;
+    QOpenGLVertexArrayObject grid_vao_;
+    QOpenGLBuffer grid_buffer_{QOpenGLBuffer::VertexBuffer};
+    int grid_vertex_count_ = 0;
+    QMetaObject::Connection context_gone_;
+};
+
+}  // namespace vimble::ui

@@ -1,0 +1,85 @@
+#pragma once
+// A small grown tree with leaves, and how the preview's colours are told
+// apart in a picture: bark is brown (red over green over blue), leaves are
+// green, the ground grid and the background are grey.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QTest>
+
+#include "grow/growth.h"
+#include "tree/leaf_shape.h"
+#include "tree/level_list.h"
+#include "tree/profile.h"
+#include "tree/random.h"
+#include "ui/preview_view.h"
+#include "view/wireframe.h"
+
+namespace vimble::ui::testing {
+
+inline bool isBark(QColor c) {
+    return c.red() > c.green() + 4 && c.green() > c.blue() + 3;
+}
+
+inline bool isLeaf(QColor c) {
+    return c.green() > c.red() + 8 && c.green() > c.blue() + 8;
+}
+
+// Whether a pixel within `radius` of (x, y) passes `test`.
+template <typename Test>
+bool near(const QImage& image, ScreenPoint at, int radius, Test test) {
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int x = at.x + dx;
+            const int y = at.y + dy;
+            if (x >= 0 && y >= 0 && x < image.width() && y < image.height() &&
+                test(image.pixelColor(x, y)))
+                return true;
+        }
+    return false;
+}
+
+template <typename Test>
+int countPixels(const QImage& image, Test test) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += test(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+// A trunk with four branches, each with three twigs; the twigs carry the
+// leaves. The generator is seeded, so the tree is the same on every run.
+struct SmallTree {
+    SmallTree() {
+        InitLeafShapes(shapes);
+        for (int i = 0; i < 3; ++i)
+            levels.AddLevel(GeneratorSettings{}.Deviation);
+        levels[0].ChildMin = levels[0].ChildMax = 4;
+        levels[1].ChildMin = levels[1].ChildMax = 3;
+        levels[2].LeafNumber = 12;
+        levels[2].LeafSize = 0.8;
+        levels[0].LeafType = 5;  // "4P simetric wide"
+        Random grow_rnd(11);
+        GrowTree(levels, segments, grow_rnd);
+        for (const TSegment& s : segments)
+            top = std::max(top, s.EndPoint.Z);
+    }
+
+    LevelList levels;
+    SegmentList segments;
+    LeafShapes shapes{};
+    double top = 0;
+};
+
+// Shows `preview` as a window of its own and waits until it is drawn.
+inline void showAndWait(PreviewView& preview, int w, int h) {
+    preview.resize(w, h);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QCoreApplication::processEvents();
+}
+
+}  // namespace vimble::ui::testing
