@@ -67,12 +67,15 @@ std::string withoutJsonPrefix(const char* what) {
     return text;
 }
 
-// Checks an integer against [lo, hi]; `where` opens the message.
+// Checks an integer against [lo, hi]; where() opens the message. It is
+// called only for a fault: a description holds some 1400 numbers a level,
+// and the text of a place is work that only a fault needs.
+template <class Where>
 std::optional<std::string> integerError(const JsonValue& value, int64_t lo, int64_t hi,
-                                        const std::string& where, int64_t& result) {
+                                        const Where& where, int64_t& result) {
     assert(lo <= 0 && 0 <= hi);
     if (!value.is_number_integer())
-        return where + ": expected an integer, got " + describe(value);
+        return where() + ": expected an integer, got " + describe(value);
     bool inside = false;
     if (value.is_number_unsigned()) {
         const auto u = value.get<uint64_t>();
@@ -83,7 +86,7 @@ std::optional<std::string> integerError(const JsonValue& value, int64_t lo, int6
         inside = lo <= result && result <= hi;
     }
     if (!inside)
-        return where + ": " + jsonText(value) + " is outside " + std::to_string(lo) + ".." +
+        return where() + ": " + jsonText(value) + " is outside " + std::to_string(lo) + ".." +
                std::to_string(hi);
     return std::nullopt;
 }
@@ -191,19 +194,20 @@ bool DescriptionReader::key(std::string& name) {
         return true;  // a key inside a value that is refused anyway
     // The parsed object would keep only the last of two equal keys; a key
     // given twice is almost always an editing slip, so it is refused.
-    const std::string twice =
-        levelWhere(level_number_) + ": field " + jsonText(as_json) + " appears twice";
+    const auto twice = [&] {
+        return Error(levelWhere(level_number_) + ": field " + jsonText(as_json) + " appears twice");
+    };
     for (std::size_t i = 0; i < slots_.names.size(); ++i) {
         if (name == slots_.names[i]) {
             if (given_[i])
-                throw Error(twice);
+                throw twice();
             given_[i] = true;
             field_ = i;
             return true;
         }
     }
     if (!unknown_names_.insert(name).second)
-        throw Error(twice);
+        throw twice();
     if (!first_unknown_)
         first_unknown_ = levelWhere(level_number_) + ": unknown field " + jsonText(as_json);
     unknown_value_next_ = true;
@@ -227,8 +231,9 @@ bool DescriptionReader::scalar(const JsonValue& value) {
             if (cell >= kProfileCells)
                 break;
             int64_t v = 0;
-            auto error = integerError(value, 0, std::numeric_limits<uint8_t>::max(),
-                                      whereOf(*field_) + ": cell " + std::to_string(cell), v);
+            auto error = integerError(
+                value, 0, std::numeric_limits<uint8_t>::max(),
+                [&] { return whereOf(*field_) + ": cell " + std::to_string(cell); }, v);
             if (error && !cell_fault_)
                 cell_fault_ = std::move(error);
             std::get<TProfile*>(slots_.slots[*field_])->values[cell] = static_cast<uint8_t>(v);
@@ -331,25 +336,25 @@ void DescriptionReader::fieldValue(const JsonValue& value) {
     assert(field_);
     const std::size_t field = *field_;
     field_.reset();
-    const std::string where = whereOf(field);
+    const auto where = [&] { return whereOf(field); };
     std::visit(
         [&](auto* slot) {
             using T = std::remove_pointer_t<decltype(slot)>;
             if constexpr (std::is_same_v<T, TProfile>) {
-                fault(field, where + ": expected an array of " + std::to_string(kProfileCells) +
+                fault(field, where() + ": expected an array of " + std::to_string(kProfileCells) +
                                  " integers, got " + describe(value));
             } else if constexpr (std::is_same_v<T, bool>) {
                 if (value.is_boolean())
                     *slot = value.get<bool>();
                 else
-                    fault(field, where + ": expected true or false, got " + describe(value));
+                    fault(field, where() + ": expected true or false, got " + describe(value));
             } else if constexpr (std::is_same_v<T, double>) {
                 // The parser refuses numbers beyond a double, so every number
                 // here is finite.
                 if (value.is_number())
                     *slot = value.get<double>();
                 else
-                    fault(field, where + ": expected a number, got " + describe(value));
+                    fault(field, where() + ": expected a number, got " + describe(value));
             } else {
                 int64_t v = 0;
                 if (auto error = integerError(value, std::numeric_limits<T>::min(),
