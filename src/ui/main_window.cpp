@@ -25,7 +25,7 @@
 #include <numbers>
 #include <optional>
 
-#include "export/export_cob.h"
+#include "export/export_model.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/numeric.h"
@@ -35,6 +35,7 @@
 #include "ui/help_context.h"
 #include "ui/help_system.h"
 #include "ui/picture_label.h"
+#include "ui/plant_dialog.h"
 #include "ui/property_page.h"
 #include "ui/settings/program_settings.h"
 #include "ui/tabbed_notebook.h"
@@ -73,15 +74,6 @@ QString text(const std::string& s) {
 // File names go to the model as the system's bytes for that name.
 std::string fileNameOf(const QString& name) {
     return QFile::encodeName(name).toStdString();
-}
-
-// Upper case of the letters a..z only, whatever the locale.
-QString upperAscii(QString s) {
-    for (QChar& c : s) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return s;
 }
 
 QPushButton* makeButton(QWidget* parent, const char* caption, const QRect& place) {
@@ -333,11 +325,8 @@ void TMain::buildFileDialogs() {
     const FileFilter properties{text("Tree properties *.dat"), text("*.dat")};
     fopen = FileDialogSettings{text("Tree properties"), {properties}, text("dat"), QString()};
     fsave = FileDialogSettings{text("Save properties"), {properties}, text("dat"), QString()};
-    // Only COB is written, so only COB is offered.
-    saver1 = FileDialogSettings{text("Plant tree to disk"),
-                                {FileFilter{text("Caligari Object COB"), text("*.cob")}},
-                                text("cob"),
-                                text("tree")};
+    saver1 =
+        FileDialogSettings{text("Plant tree to disk"), plantFilters(), text("cob"), text("tree")};
 }
 
 void TMain::installHelpKey() {
@@ -701,26 +690,23 @@ void TMain::PlantCommand() {
     if (!PropertyPage1->storeTyped(BitBtn3))
         return;
     saver1.file_name = text("tree");
-    if (model_.segments.empty()) {
+    // A growth that stopped with an error left a tree the description does
+    // not make: planting it would write a model nobody asked for.
+    if (model_.segments.empty() || !model_.segments.complete) {
         dialogs_.warning(text(kNoTreeGrown));
         return;
     }
     const std::optional<FileAnswer> answer = dialogs_.saveFile(saver1);
     if (!answer)
         return;
-    // The dialog offers one filter entry, COB.
-    assert(answer->filter_index == 1);
-    QString name = answer->file_name;
-    // Only the file's own name decides: a dot or ".COB" in a folder name
-    // says nothing about the file.
-    if (!QFileInfo(name).fileName().contains(QLatin1Char('.')))
-        name += QStringLiteral(".COB");
-    saver1.file_name = name;
-    if (!upperAscii(QFileInfo(name).fileName()).contains(QStringLiteral(".COB")))
+    const PlantTarget target = plantTarget(answer->file_name, answer->filter_index);
+    saver1.file_name = target.file_name;
+    if (!target.format)
         return;
     try {
         const BusyCursor busy;
-        ExportCob(fileNameOf(name), model_.segments, model_.levels, model_.shapes, model_.rnd);
+        ExportModel(*target.format, fileNameOf(target.file_name), model_.segments, model_.levels,
+                    model_.shapes, model_.rnd);
     } catch (const Error& e) {
         dialogs_.error(text(e.what()));
     } catch (const std::bad_alloc&) {

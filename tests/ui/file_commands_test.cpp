@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -203,10 +204,16 @@ TEST_F(WindowTest, PlantWithNoTreeWarnsWithoutADialog) {
     EXPECT_TRUE(dialogs.save_dialogs.empty());
 }
 
+constexpr const char* kCob = "Caligari V00.01ALH";
+constexpr const char* kDxf = "  0\nSECTION";
+constexpr const char* kObj = "# Vimble tree";
+
 struct PlantCase {
     const char* name;
     const char* chosen;   // the name the dialog returns, in the temporary folder
+    int filter;           // the filter entry chosen in the dialog
     const char* written;  // the file that must exist afterwards, or nullptr
+    const char* starts;   // how the written file begins
 };
 
 class PlantTest : public WindowTest, public ::testing::WithParamInterface<PlantCase> {};
@@ -216,7 +223,9 @@ TEST_P(PlantTest, TheChosenNameDecidesWhatIsWritten) {
     TMain& w = window();
     addLevels(2);
     w.BitBtn10Click();
-    dialogs.save_answers.push_back(chosen(qpath(c.chosen)));
+    FileAnswer answer = chosen(qpath(c.chosen));
+    answer.filter_index = c.filter;
+    dialogs.save_answers.push_back(answer);
     w.PlantCommand();
 
     ASSERT_EQ(dialogs.save_dialogs.size(), 1u);
@@ -224,9 +233,12 @@ TEST_P(PlantTest, TheChosenNameDecidesWhatIsWritten) {
     EXPECT_EQ(dialog.title.toStdString(), "Plant tree to disk");
     EXPECT_EQ(dialog.file_name.toStdString(), "tree");
     EXPECT_EQ(dialog.default_extension.toStdString(), "cob");
-    ASSERT_EQ(dialog.filters.size(), 1u);
-    EXPECT_EQ(dialog.filters[0].label.toStdString(), "Caligari Object COB");
-    EXPECT_EQ(dialog.filters[0].pattern.toStdString(), "*.cob");
+    // COB and DXF first, where they always were; then the newer formats.
+    std::vector<std::string> filters;
+    for (const FileFilter& filter : dialog.filters)
+        filters.push_back(filter.label.toStdString() + " " + filter.pattern.toStdString());
+    EXPECT_EQ(filters, (Names{"Caligari Object COB *.cob", "Autocad DXF *.dxf",
+                              "Wavefront OBJ *.obj", "glTF 2.0 binary *.glb"}));
     EXPECT_TRUE(dialogs.messages.empty());
 
     std::vector<std::string> files;
@@ -236,20 +248,28 @@ TEST_P(PlantTest, TheChosenNameDecidesWhatIsWritten) {
     if (c.written == nullptr) {
         EXPECT_TRUE(files.empty());
     } else {
-        ASSERT_EQ(files, Names{c.written});
-        EXPECT_EQ(readWholeFile(path(c.written)).rfind("Caligari V00.01ALH", 0), 0u);
+        // OBJ comes with its material file beside it.
+        EXPECT_NE(std::find(files.begin(), files.end(), c.written), files.end()) << c.written;
+        EXPECT_EQ(files.size(), c.starts == kObj ? 2u : 1u);
+        EXPECT_EQ(readWholeFile(path(c.written)).rfind(c.starts, 0), 0u) << c.written;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PlantTest,
-                         ::testing::Values(PlantCase{"NoExtensionGetsCob", "tree", "tree.COB"},
-                                           PlantCase{"UpperCase", "MODEL.cob", "MODEL.cob"},
-                                           PlantCase{"MixedCase", "model.Cob", "model.Cob"},
-                                           PlantCase{"CobAnywhere", "a.COB.txt", "a.COB.txt"},
-                                           PlantCase{"OtherExtension", "model.obj", nullptr}),
-                         [](const ::testing::TestParamInfo<PlantCase>& case_info) {
-                             return std::string(case_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlantTest,
+    ::testing::Values(PlantCase{"NoExtensionGetsCob", "tree", 1, "tree.COB", kCob},
+                      PlantCase{"NoExtensionGetsDxf", "tree", 2, "tree.DXF", kDxf},
+                      PlantCase{"NoExtensionGetsObj", "tree", 3, "tree.obj", kObj},
+                      PlantCase{"NoExtensionGetsGlb", "tree", 4, "tree.glb", "glTF"},
+                      PlantCase{"UpperCase", "MODEL.cob", 1, "MODEL.cob", kCob},
+                      PlantCase{"MixedCase", "model.Cob", 1, "model.Cob", kCob},
+                      // The extension decides, not the filter entry.
+                      PlantCase{"ExtensionOverFilter", "model.GLB", 1, "model.GLB", "glTF"},
+                      PlantCase{"CobAnywhere", "a.COB.txt", 1, "a.COB.txt", kCob},
+                      PlantCase{"OtherExtension", "model.txt", 1, nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<PlantCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 TEST_F(WindowTest, PlantStartsFromTreeEveryTimeAndCancelWritesNothing) {
     TMain& w = window();
@@ -272,6 +292,19 @@ TEST_F(WindowTest, PlantIntoADottedFolderStillAddsTheExtension) {
     dialogs.save_answers.push_back(chosen(qpath("v1.2/tree")));
     w.PlantCommand();
     EXPECT_TRUE(fs::exists(path("v1.2/tree.COB")));
+}
+
+TEST_F(WindowTest, PlantAfterAFailedGrowIsRefused) {
+    // The partial tree stays on screen, but it is not what the levels grow.
+    TMain& w = window();
+    addLevels(2);
+    model.levels[1].LengthCuts = -1;
+    w.BitBtn10Click();
+    ASSERT_GT(model.segments.size(), 1u);
+    dialogs.messages.clear();
+    w.PlantCommand();
+    EXPECT_EQ(dialogs.texts(), Names{"No tree grown. Try with grow button on properties page."});
+    EXPECT_TRUE(dialogs.save_dialogs.empty());
 }
 
 TEST_F(WindowTest, AFailedPlantIsReported) {
