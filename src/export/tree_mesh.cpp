@@ -237,4 +237,20 @@ std::vector<uint32_t> lightLeafIndices(const TreeMesh& mesh, uint32_t leaf_step)
     return indices;
 }
 
+Mesh compactMesh(const Mesh& from, const std::vector<uint32_t>& indices) {
+    constexpr uint32_t kUnused = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> moved_to(from.vertices.size(), kUnused);
+    Mesh to;
+    to.indices.reserve(indices.size());
+    for (uint32_t i : indices) {
+        assert(i < from.vertices.size());
+        if (moved_to[i] == kUnused) {
+            moved_to[i] = static_cast<uint32_t>(to.vertices.size());
+            to.vertices.push_back(from.vertices[i]);
+        }
+        to.indices.push_back(moved_to[i]);
+    }
+    return to;
+}
+
 }  // namespace vimble

@@ -21,10 +21,11 @@ constexpr float kBark[] = {0.45f, 0.32f, 0.21f};
 constexpr float kLeaf[] = {0.30f, 0.56f, 0.19f};
 constexpr float kGrid[] = {0.72f, 0.73f, 0.75f};
 
-// While the view moves: every sixth ring and a third of the leaves, about
-// a tenth of the triangles of a grown tree.
-constexpr uint32_t kLightRingStep = 6;
-constexpr uint32_t kLightLeafStep = 3;
+// While the view moves: every twelfth ring, which leaves most branches of a
+// grown tree one band from their first ring to their last, and a quarter of
+// the leaves; about a sixteenth of the triangles.
+constexpr uint32_t kLightRingStep = 12;
+constexpr uint32_t kLightLeafStep = 4;
 
 constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 position;
@@ -91,11 +92,11 @@ PreviewRenderer::~PreviewRenderer() {
 
 void PreviewRenderer::setTree(TreeMesh mesh) {
     mesh_ = std::move(mesh);
-    light_wood_.clear();
-    light_leaves_.clear();
+    light_wood_ = Mesh{};
+    light_leaves_ = Mesh{};
     if (mesh_.wood.triangleCount() + mesh_.leaves.triangleCount() > kLightAbove) {
-        light_wood_ = lightWoodIndices(mesh_, kLightRingStep);
-        light_leaves_ = lightLeafIndices(mesh_, kLightLeafStep);
+        light_wood_ = compactMesh(mesh_.wood, lightWoodIndices(mesh_, kLightRingStep));
+        light_leaves_ = compactMesh(mesh_.leaves, lightLeafIndices(mesh_, kLightLeafStep));
     }
     grid_ = groundGrid(mesh_);
     reach_ = previewReach(mesh_, grid_);
@@ -155,56 +156,45 @@ void PreviewRenderer::fail() {
 }
 
 void PreviewRenderer::upload() {
-    if (!wood_)
-        wood_ = std::make_unique<GpuMesh>();
-    if (!leaves_)
-        leaves_ = std::make_unique<GpuMesh>();
-    uploadMesh(*wood_, mesh_.wood, light_wood_);
-    uploadMesh(*leaves_, mesh_.leaves, light_leaves_);
+    uploadMesh(wood_, mesh_.wood);
+    uploadMesh(leaves_, mesh_.leaves);
+    uploadMesh(light_wood_gpu_, light_wood_);
+    uploadMesh(light_leaves_gpu_, light_leaves_);
     uploadGrid();
     uploaded_ = true;
 }
 
-void PreviewRenderer::uploadMesh(GpuMesh& gpu, const Mesh& mesh,
-                                 const std::vector<uint32_t>& light) {
+void PreviewRenderer::uploadMesh(std::unique_ptr<GpuMesh>& gpu, const Mesh& mesh) {
     QOpenGLFunctions* f = context()->functions();
-    if (!gpu.vertices.isCreated())
-        gpu.vertices.create();
+    if (!gpu) {
+        gpu = std::make_unique<GpuMesh>();
+        gpu->vao.create();
+        gpu->vertices.create();
+        gpu->indices.create();
+    }
     // Byte counts go to glBufferData directly: QOpenGLBuffer::allocate takes
     // an int, which a large tree's buffers can pass.
-    gpu.vertices.bind();
+    QOpenGLVertexArrayObject::Binder bind_vao(&gpu->vao);
+    gpu->vertices.bind();
     f->glBufferData(GL_ARRAY_BUFFER,
                     static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
                     mesh.vertices.data(), GL_STATIC_DRAW);
-    uploadTriangles(gpu.full, gpu.vertices, mesh.indices);
-    uploadTriangles(gpu.light, gpu.vertices, light);
-}
-
-void PreviewRenderer::uploadTriangles(GpuTriangles& gpu, QOpenGLBuffer& vertices,
-                                      const std::vector<uint32_t>& indices) {
-    QOpenGLFunctions* f = context()->functions();
-    if (!gpu.vao.isCreated()) {
-        gpu.vao.create();
-        gpu.indices.create();
-    }
-    QOpenGLVertexArrayObject::Binder bind_vao(&gpu.vao);
-    vertices.bind();
     f->glEnableVertexAttribArray(0);
     f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                              reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
     f->glEnableVertexAttribArray(1);
     f->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                              reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-    gpu.indices.bind();
+    gpu->indices.bind();
     f->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                    static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                    GL_STATIC_DRAW);
+                    static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                    mesh.indices.data(), GL_STATIC_DRAW);
     // glDrawElements counts in a GLsizei; beyond it the rest of the mesh
     // would be lost, so nothing of it is drawn rather than a part.
-    gpu.index_count =
-        indices.size() <= static_cast<std::size_t>(std::numeric_limits<GLsizei>::max())
-            ? static_cast<int>(indices.size())
-            : 0;
+    const std::size_t count = mesh.indices.size();
+    gpu->index_count = count <= static_cast<std::size_t>(std::numeric_limits<GLsizei>::max())
+                           ? static_cast<int>(count)
+                           : 0;
 }
 
 void PreviewRenderer::uploadGrid() {
@@ -252,24 +242,26 @@ void PreviewRenderer::paintGL() {
     // between them is wound inwards; skipped, those would be holes.
     f->glDisable(GL_CULL_FACE);
     const bool light = drawingLight();
-    drawTriangles(light ? wood_->light : wood_->full, kBark);
-    drawTriangles(light ? leaves_->light : leaves_->full, kLeaf);
+    drawMesh(light ? light_wood_gpu_ : wood_, kBark);
+    drawMesh(light ? light_leaves_gpu_ : leaves_, kLeaf);
     program_->release();
 }
 
-void PreviewRenderer::drawTriangles(GpuTriangles& gpu, const float* colour) {
-    if (gpu.index_count == 0)
+void PreviewRenderer::drawMesh(const std::unique_ptr<GpuMesh>& gpu, const float* colour) {
+    if (!gpu || gpu->index_count == 0)
         return;
     QOpenGLFunctions* f = context()->functions();
     f->glUniform3fv(program_->uniformLocation("colour"), 1, colour);
-    QOpenGLVertexArrayObject::Binder bind_vao(&gpu.vao);
+    QOpenGLVertexArrayObject::Binder bind_vao(&gpu->vao);
     // 32-bit indices: a tree passes 65,535 corners long before it is large.
-    f->glDrawElements(GL_TRIANGLES, gpu.index_count, GL_UNSIGNED_INT, nullptr);
+    f->glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
 }
 
 void PreviewRenderer::releaseGl() {
     wood_.reset();
     leaves_.reset();
+    light_wood_gpu_.reset();
+    light_leaves_gpu_.reset();
     if (grid_vao_.isCreated()) {
         grid_vao_.destroy();
         grid_buffer_.destroy();

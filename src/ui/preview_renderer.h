@@ -38,7 +38,7 @@ class PreviewRenderer : public QOpenGLWidget {
     // context and fills it again.
     void setTree(TreeMesh mesh);
     // A change of turn, tilt or zoom: a tree of more than kLightAbove
-    // triangles is drawn light (fewer rings and sides, a third of the leaves)
+    // triangles is drawn light (fewer rings and sides, a quarter of the leaves)
     // until the view has stood still for kSettleMs, then in full. A software
     // renderer draws a tree of millions of triangles a few times a second,
     // too slow to follow a drag.
@@ -63,31 +63,23 @@ class PreviewRenderer : public QOpenGLWidget {
     void paintGL() override;
 
   private:
-    // One set of triangles over a vertex buffer; the light ones share the
-    // full ones' vertices.
-    struct GpuTriangles {
+    struct GpuMesh {
         QOpenGLVertexArrayObject vao;
+        QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
         QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
         int index_count = 0;
     };
-    struct GpuMesh {
-        QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
-        GpuTriangles full;
-        GpuTriangles light;
-    };
 
     void upload();
-    void uploadMesh(GpuMesh& gpu, const Mesh& mesh, const std::vector<uint32_t>& light);
-    void uploadTriangles(GpuTriangles& gpu, QOpenGLBuffer& vertices,
-                         const std::vector<uint32_t>& indices);
+    void uploadMesh(std::unique_ptr<GpuMesh>& gpu, const Mesh& mesh);
     void uploadGrid();
-    void drawTriangles(GpuTriangles& gpu, const float* colour);
+    void drawMesh(const std::unique_ptr<GpuMesh>& gpu, const float* colour);
     void releaseGl();
     void fail();
 
     TreeMesh mesh_;
-    std::vector<uint32_t> light_wood_;
-    std::vector<uint32_t> light_leaves_;
+    Mesh light_wood_;
+    Mesh light_leaves_;
     bool moving_ = false;
     bool light_while_moving_ = true;
     QTimer* settle_ = nullptr;
@@ -100,6 +92,8 @@ class PreviewRenderer : public QOpenGLWidget {
     std::unique_ptr<QOpenGLShaderProgram> program_;
     std::unique_ptr<GpuMesh> wood_;
     std::unique_ptr<GpuMesh> leaves_;
+    std::unique_ptr<GpuMesh> light_wood_gpu_;
+    std::unique_ptr<GpuMesh> light_leaves_gpu_;
     QOpenGLVertexArrayObject grid_vao_;
     QOpenGLBuffer grid_buffer_{QOpenGLBuffer::VertexBuffer};
     int grid_vertex_count_ = 0;

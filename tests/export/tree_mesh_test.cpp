@@ -214,6 +214,21 @@ TEST_F(TreeMeshTest, TubesAndTheLightWoodFollowTheRings) {
               (std::vector<uint32_t>{16, 12, 24, 16, 24, 28}));
 }
 
+TEST_F(TreeMeshTest, CompactMeshKeepsTheTrianglesWithOnlyTheirCorners) {
+    Mesh from;
+    for (float x : {0.f, 1.f, 2.f, 3.f, 4.f, 5.f}) {
+        MeshVertex v;
+        v.position = {x, 0, 0};
+        from.vertices.push_back(v);
+    }
+    const Mesh to = compactMesh(from, {5, 3, 4, 3, 1, 5});
+    ASSERT_EQ(to.vertices.size(), 4u);  // corners 5, 3, 4 and 1, in that order
+    EXPECT_EQ(to.indices, (std::vector<uint32_t>{0, 1, 2, 1, 3, 0}));
+    const float xs[] = {5, 3, 4, 1};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(to.vertices[i].position[0], xs[i]);
+}
+
 TEST_F(TreeMeshTest, LightLeavesAreEveryNthLeafWhole) {
     const SegmentList segments = withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2, 50)});
     const TreeMesh mesh = buildTreeMesh(segments, levelsOf({leafyLevel(7)}), shapes_, Random(3));
