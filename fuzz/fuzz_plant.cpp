@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,21 +35,23 @@ using namespace vimble::fuzz;
 
 namespace {
 
-// With VIMBLE_FUZZ_VERBOSE set, says what an input grew into, for working
-// on a reproducer by hand.
-void describe(const LevelList& levels, std::size_t segment_bound) {
-    if (!std::getenv("VIMBLE_FUZZ_VERBOSE"))
-        return;
-    for (int i = 0; i < levels.CountLevels(); ++i) {
-        const TLevel& v = levels[i];
-        std::fprintf(stderr,
-                     "level %d: LengthCuts %d DiameterCuts %d ChildMin %d ChildMax %d "
-                     "LeafNumber %d LeafType %d Length %g LengthNoise %g\n",
-                     i + 1, v.LengthCuts, v.DiameterCuts, v.ChildMin, v.ChildMax, v.LeafNumber,
-                     v.LeafType, v.Length, v.LengthNoise);
+// For working on a reproducer by hand: VIMBLE_FUZZ_TREE=<file.dat> writes
+// the decoded description there (for `vimble show` and `vimble plant` with
+// the printed seed), and VIMBLE_FUZZ_VERBOSE says what became of it.
+bool verbose() {
+    return std::getenv("VIMBLE_FUZZ_VERBOSE") != nullptr;
+}
+
+void describe(const LevelList& levels, const std::string& tree, uint64_t seed,
+              std::size_t segment_bound) {
+    if (const char* path = std::getenv("VIMBLE_FUZZ_TREE")) {
+        std::ofstream(path, std::ios::binary) << tree;
+        std::fprintf(stderr, "tree written to %s, seed %llu\n", path,
+                     static_cast<unsigned long long>(seed));
     }
-    std::fprintf(stderr, "at most %zu segments, %zu wood and %zu leaf vertices\n", segment_bound,
-                 woodVertexBound(levels), leafVertexBound(levels));
+    if (verbose())
+        std::fprintf(stderr, "at most %zu segments, %zu wood and %zu leaf vertices\n",
+                     segment_bound, woodVertexBound(levels), leafVertexBound(levels));
 }
 
 // Kept or not, the segments in the list are whole: each hangs from an
@@ -64,6 +67,15 @@ void checkSegments(const SegmentList& segments, const LevelList& levels) {
                   "a segment hangs from a segment of the wrong level");
         fuzzCheck(s.Position >= 0 && s.Position < kProfileCells, "a segment outside its profile");
     }
+}
+
+// A numeric failure keeps the platform's words but says where and why
+// ("level 3: LengthCuts -1 leaves no segment length (Division by zero)"):
+// the words alone tell the user nothing to change.
+void checkExplained(std::string_view text) {
+    for (const char* bare : {kRangeCheckError, kIntegerOverflow, kDivisionByZero,
+                             kInvalidFloatingPoint, kFloatingPointOverflow})
+        fuzzCheck(text != bare, "a numeric failure that says neither where nor why", text);
 }
 
 // The model's bytes, taken out of the scratch folder, which must hold
@@ -86,17 +98,21 @@ std::optional<std::string> plantInProcess(const ScratchDir& dir, const LoadedPro
         GrowTree(d.levels, segments, rnd);
     } catch (const Error& e) {
         checkErrorText(e);
+        checkExplained(e.what());
         checkSegments(segments, d.levels);
         return std::nullopt;
     }
     checkSegments(segments, d.levels);
-    if (std::getenv("VIMBLE_FUZZ_VERBOSE"))
+    if (verbose())
         std::fprintf(stderr, "grew %zu segments\n", segments.size());
     fuzzCheck(segments.size() <= segment_bound, "growth made more segments than it can");
     try {
         ExportCob(dir.file("tree.cob"), segments, d.levels, d.shapes, rnd);
     } catch (const Error& e) {
+        if (verbose())
+            std::fprintf(stderr, "export: %s\n", e.what());
         checkErrorText(e);
+        checkExplained(e.what());
         fuzzCheck(dir.names().empty(), "a failed export left a file behind");
         return std::nullopt;
     }
@@ -121,6 +137,7 @@ void checkCommandMessages(const std::string& messages, bool failed) {
         if (line.substr(0, kWarning.size()) != kWarning)
             ++errors;
         checkErrorText(Error(std::string(line.substr(kPrefix.size()))));
+        checkExplained(line.substr(kPrefix.size()));
     }
     fuzzCheck(
         errors == (failed ? 1 : 0),
@@ -138,6 +155,8 @@ std::optional<std::string> plantByCommand(const ScratchDir& dir, const std::stri
         {"plant", dir.file("tree.dat"), dir.file("tree.cob"), "--seed", std::to_string(seed)}, out,
         err);
     dir.remove("tree.dat");
+    if (verbose())
+        std::fprintf(stderr, "plant command: exit %d\n%s", status, err.str().c_str());
     fuzzCheck(status == cli::kExitOk || status == cli::kExitFailure,
               "a proper plant command is called a usage error", err.str());
     fuzzCheck(out.str().empty(), "plant wrote to stdout", out.str());
@@ -156,10 +175,10 @@ void checkInput(const uint8_t* data, std::size_t size) {
     fuzzCheck(segment_bound <= kSegmentBudget && woodVertexBound(input.levels) <= kVertexBudget &&
                   leafVertexBound(input.levels) <= kVertexBudget,
               "the description was not bounded");
-    describe(input.levels, segment_bound);
 
     // Both ways read the tree from the bytes of its property file.
     const std::string tree = propertyBytes(input.levels);
+    describe(input.levels, tree, input.seed, segment_bound);
     const LoadedProperties d =
         mustLoadProperties(tree, "the property file of a description does not load");
     const std::optional<std::string> model = plantInProcess(dir, d, input.seed, segment_bound);
