@@ -692,7 +692,7 @@ void TMain::PlantCommand() {
     saver1.file_name = text("tree");
     // A growth that stopped with an error left a tree the description does
     // not make: planting it would write a model nobody asked for.
-    if (model_.segments.empty() || !model_.segments.complete) {
+    if (model_.segments.size() <= 1 || !model_.segments.complete) {
         dialogs_.warning(text(kNoTreeGrown));
         return;
     }
