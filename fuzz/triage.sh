@@ -29,8 +29,13 @@ for dir in "$findings"/*/; do
     [ -n "$files" ] || continue
     echo "== fuzz_$t"
     while IFS= read -r f; do
+        # A failed check's first detail line (an error's text) tells causes
+        # apart; addresses and process ids do not.
         why=$(timeout 60 "$exe" -timeout=10 -rss_limit_mb=2048 "$f" 2>&1 |
-            grep -aE -m1 'fuzz check failed|SUMMARY: |Assertion .* failed|uncaught exception|ERROR: libFuzzer: (timeout|out-of-memory)' |
+            grep -aE -A1 -m1 'fuzz check failed|SUMMARY: |Assertion .* failed|uncaught exception|ERROR: libFuzzer: (timeout|out-of-memory)' |
+            grep -av '^ *#' | head -n 2 |
+            awk 'NR == 1 { why = $0 } NR == 2 && /^  / { sub(/^ +/, ""); why = why " (" substr($0, 1, 40) ")" }
+                 END { print why }' |
             sed -E 's/^==[0-9]+== ?//; s/ \(pid [0-9]+\)//; s/0x[0-9a-f]+/0x.../g')
         printf '%s\t%s\n' "${why:-no longer fails}" "$f"
     done <<<"$files" | awk -F'\t' '
