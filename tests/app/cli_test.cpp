@@ -318,7 +318,6 @@ TEST_F(CliFailureTest, EachFailureIsOneLineAndWritesNothing) {
          2,
          "vimble: unknown command \"grow\" (see vimble --help)",
          nullptr},
-        {"no command", {}, 2, "vimble: no command given (see vimble --help)", nullptr},
         {"help with an argument",
          {"--help", "new"},
          2,
@@ -351,6 +350,16 @@ TEST_F(CliFailureTest, FailedConvertKeepsTheOldTarget) {
     writeFileText(at("out.dat"), "keep");
     expectOneErrorLine(run({"convert", "int8.json", "out.dat"}), 1, "LengthCuts");
     EXPECT_EQ(readFileText(at("out.dat")), "keep");
+}
+
+TEST(CliUsage, NoCommandIsAUsageError) {
+    // In process: the program itself opens the main window when it is given
+    // no arguments, so only the command line's own entry can be asked.
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::runCli({}, out, err), cli::kExitUsage);
+    EXPECT_EQ(err.str(), "vimble: no command given (see vimble --help)\n");
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST(CliOutput, AListingThatCannotBeWrittenIsAFailure) {
