@@ -16,9 +16,14 @@ if [ "${1:-}" = --build ]; then
 fi
 [ $# -eq 1 ] || { sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2; }
 findings=$1
+# The targets' scratch folders, left behind by every input that fails.
+scratch_root=/tmp
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    export TMPDIR=/dev/shm
+    scratch_root=/dev/shm
 fi
+TMPDIR=$(mktemp -d "$scratch_root/vimble-triage.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 
 for dir in "$findings"/*/; do
     t=$(basename "$dir")
