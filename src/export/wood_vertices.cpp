@@ -36,8 +36,13 @@ struct RingFrame {
         const double dz = g.EndPoint.Z - g.StartPoint.Z;
         double h = std::sqrt(dx * dx + dy * dy);
         double len = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (std::fmax(std::fabs(dx), std::fmax(std::fabs(dy), std::fabs(dz))) < 1e-150) {
-            // The squares of so short a segment underflow; hypot scales.
+        // The squares of very small or very large components underflow or
+        // overflow (a tiny angle noise leaves dx and dy near 1e-160 beside a
+        // normal dz); hypot scales. Everywhere else the plain sums stay, so
+        // ordinary trees keep their bytes.
+        const bool squares_fail =
+            (h < 1e-150 && (dx != 0 || dy != 0)) || !(len < 1e150) || (len < 1e-150 && dz != 0);
+        if (squares_fail) {
             h = std::hypot(dx, dy);
             len = std::hypot(h, dz);
         }

@@ -48,7 +48,12 @@ double Distance(const TPoint3D& a, const TPoint3D& b) {
     const double dx = a.X - b.X;
     const double dy = a.Y - b.Y;
     const double dz = a.Z - b.Z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // Beyond about 1e154 the squares overflow, below 1e-154 they underflow;
+    // hypot scales there. Ordinary lengths keep the plain sum.
+    if (!(d < 1e150) || (d < 1e-150 && (dx != 0 || dy != 0 || dz != 0)))
+        return std::hypot(std::hypot(dx, dy), dz);
+    return d;
 }
 
 double VectorAngle(double a, double b) {

@@ -256,6 +256,15 @@ TEST(LevelJson, RawBytesInAParseErrorAreEscaped) {
     }
 }
 
+TEST(LevelJson, ALongQuotedValueIsCutBetweenCharacters) {
+    // The quote of a wrong value is cut to 40 bytes; a cut inside a two-byte
+    // character made the message invalid UTF-8.
+    const std::string input = "\"" + std::string(35, 'a') + "\xC3\xA9" + "bbbb\"";
+    const std::string message = errorOf([&] { levelsFromJson(input); });
+    EXPECT_NE(message.find(std::string(35, 'a') + "..."), std::string::npos) << message;
+    EXPECT_EQ(message.find("\xC3"), std::string::npos) << message;
+}
+
 // A file is read in chunks and no further than the largest description's
 // text can reach; a string or number longer than any description holds
 // stops the reading at once.

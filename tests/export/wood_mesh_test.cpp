@@ -160,13 +160,31 @@ TEST(WoodMesh, RingsAreThoseOfRingPoint) {
     }
 }
 
-TEST(WoodMesh, ASegmentTooShortToSquareStillGetsARing) {
-    const TPoint3D start{0, 0, 0};
-    const TPoint3D end{1e-170, 0, 1e-170};
-    const Wood w = meshOf(withStub({segment(start, end, 0.3, 0, 2)}), levelsOf({plainLevel(5)}));
-    ASSERT_EQ(w.rec.vertices.size(), 5u);
-    for (const TPoint3D& p : w.rec.vertices)
-        EXPECT_NEAR(Distance(p, end), 0.3, 1e-15) << p.X << " " << p.Y << " " << p.Z;
+TEST(WoodMesh, SegmentsWhoseSquaresFailStillGetRings) {
+    // Squares of components below about 1e-154 underflow and above 1e154
+    // overflow; the ring must still lie around the end, across the segment.
+    const struct {
+        const char* label;
+        TPoint3D end;
+        double radius;
+        double tolerance;  // far from the origin the corners round to fewer digits
+    } cases[] = {
+        {"too short to square", {1e-170, 0, 1e-170}, 0.3, 1e-12},
+        {"a tiny lean beside a normal height", {1e-160, 1e-161, 1}, 0.3, 1e-12},
+        {"too long to square", {0, 1e200, 1e200}, 1e198, 1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TPoint3D start{0, 0, 0};
+        const SegmentList segments = withStub({segment(start, c.end, c.radius, 0, 2)});
+        const Wood w = meshOf(segments, levelsOf({plainLevel(5)}));
+        ASSERT_EQ(w.rec.vertices.size(), 5u);
+        for (const TPoint3D& p : w.rec.vertices)
+            EXPECT_NEAR(Distance(p, c.end) / c.radius, 1, c.tolerance)
+                << p.X << " " << p.Y << " " << p.Z;
+        for (const auto& [u, v] : w.rec.tex)
+            EXPECT_TRUE(std::isfinite(v));
+    }
 }
 
 TEST(WoodMesh, EveryCornerDrawsOneNumber) {

@@ -42,6 +42,9 @@ TEST(Geometry, SegmentAnglesAndOffsetUseDifferentConventions) {
     EXPECT_NEAR(tilted.phi, kPi / 2 - 0.3, 1e-12);
     EXPECT_NEAR(tilted.theta, 1.1, 1e-12);
     EXPECT_DOUBLE_EQ(Distance({0, 0, 0}, {2, 3, 6}), 7);
+    // Where the squares would overflow or underflow.
+    EXPECT_DOUBLE_EQ(Distance({0, 0, 0}, {2e200, 3e200, 6e200}), 7e200);
+    EXPECT_DOUBLE_EQ(Distance({0, 0, 0}, {2e-170, 3e-170, 6e-170}), 7e-170);
 }
 
 TEST(Geometry, RingPointLiesAroundTheAxis) {

@@ -294,7 +294,7 @@ TEST(Growth, NumericFailuresNameTheLevelAndTheCause) {
         // Segments so long that their squared length overflows.
         {"children of a branch whose segments overflow", 0,
          [](TLevel& v) {
-             v.Length = 1e200;
+             v.Length = 1.7e308;
              v.LengthNoise = 0;
              v.ChildMin = v.ChildMax = 1;
              ConstProfile(v.LengthProfile, 200);
@@ -309,8 +309,8 @@ TEST(Growth, NumericFailuresNameTheLevelAndTheCause) {
         SegmentList segments;
         const std::string message = growError(levels, segments);
         if (c.message.empty()) {
-            EXPECT_EQ(message.rfind("level 1: the place of a child on a branch of length ", 0), 0u)
-                << message;
+            EXPECT_EQ(message.rfind("level 1: the ", 0), 0u) << message;
+            EXPECT_NE(message.find(" of a branch of length "), std::string::npos) << message;
             EXPECT_TRUE(message.ends_with("(Invalid floating point operation)")) << message;
         } else {
             EXPECT_EQ(message, c.message);

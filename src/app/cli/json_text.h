@@ -34,8 +34,14 @@ inline std::string describe(const JsonValue& value) {
     if (value.is_object())
         return "an object";
     std::string text = jsonText(value);
-    if (text.size() > kQuoteLimit)
-        text = text.substr(0, kQuoteLimit - 3) + "...";
+    if (text.size() > kQuoteLimit) {
+        // Cut before a character, never inside one: the message must stay
+        // valid UTF-8 (continuation bytes are 10xxxxxx).
+        std::size_t cut = kQuoteLimit - 3;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text = text.substr(0, cut) + "...";
+    }
     return text;
 }
 
