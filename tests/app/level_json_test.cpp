@@ -134,7 +134,7 @@ TEST(LevelJson, RefusesWrongShapesTypesAndRanges) {
          "field \"levels\": expected an array of levels, got \"none\""},
         {"no levels", [](Json& d) { d.erase("levels"); }, "field \"levels\" is missing"},
         {"extra top-level field", [](Json& d) { d["comment"] = "oak"; },
-         "unknown field \"comment\" (only \"levels\" belongs here)"},
+         "unknown field \"comment\" (only \"levels\" and \"seed\" belong here)"},
         {"root not an object", [](Json& d) { d = Json::array(); },
          "expected an object {\"levels\": [...]}, got an array"},
     };

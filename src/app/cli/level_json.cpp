@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "app/cli/json_text.h"
 #include "tree/error.h"
@@ -103,10 +104,13 @@ TreeFileKind treeFileKind(std::string_view path) {
     return TreeFileKind::Unknown;
 }
 
-std::string levelsToJson(const LevelList& levels) {
+std::string levelsToJson(const LevelList& levels, std::optional<uint64_t> seed) {
+    std::string out = "{\n";
+    if (seed)
+        out += "  \"seed\": " + std::to_string(*seed) + ",\n";
     if (levels.empty())
-        return "{\n  \"levels\": []\n}\n";
-    std::string out = "{\n  \"levels\": [\n";
+        return out + "  \"levels\": []\n}\n";
+    out += "  \"levels\": [\n";
     std::size_t number = 0;
     for (const TLevel& level : levels) {
         ++number;
@@ -128,7 +132,9 @@ LoadedTree loadTree(const std::string& path, TreeFileKind kind) {
     if (kind == TreeFileKind::Property) {
         tree.warning = LoadProperties(path, tree.levels, tree.shapes).warning;
     } else {
-        tree.levels = levelsFromJsonFile(path);
+        JsonDescription description = descriptionFromJsonFile(path);
+        tree.levels = std::move(description.levels);
+        tree.seed = description.seed;
         tree.warning = readUserLeaf(tree.levels, tree.shapes).warning;
     }
     if (tree.levels.empty())
@@ -136,7 +142,8 @@ LoadedTree loadTree(const std::string& path, TreeFileKind kind) {
     return tree;
 }
 
-void saveTree(const std::string& path, TreeFileKind kind, const LevelList& levels) {
+void saveTree(const std::string& path, TreeFileKind kind, const LevelList& levels,
+              std::optional<uint64_t> seed) {
     assert(kind != TreeFileKind::Unknown);
     if (kind == TreeFileKind::Property) {
         SaveProperties(path, levels);
@@ -144,7 +151,7 @@ void saveTree(const std::string& path, TreeFileKind kind, const LevelList& level
     }
     // Build the whole text first: a level that cannot be written must not
     // leave half a file behind.
-    const std::string text = levelsToJson(levels);
+    const std::string text = levelsToJson(levels, seed);
     SafeFileWriter file(path);
     file.write(text);
     file.commit();

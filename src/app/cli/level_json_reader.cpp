@@ -116,7 +116,8 @@ struct FieldSlots {
 // in, the level being filled, and the first fault of each of its fields.
 class DescriptionReader {
   public:
-    explicit DescriptionReader(LevelList& levels) : levels_(levels) {}
+    DescriptionReader(LevelList& levels, std::optional<uint64_t>& seed)
+        : levels_(levels), seed_(seed) {}
 
     bool null() { return scalar(JsonValue(nullptr)); }
     bool boolean(bool v) { return scalar(JsonValue(v)); }
@@ -146,6 +147,7 @@ class DescriptionReader {
 
     bool scalar(const JsonValue& value);
     bool container(bool object);
+    void rootSeed(const JsonValue& value);
     bool end();
     void startLevel();
     void finishLevel();
@@ -160,8 +162,10 @@ class DescriptionReader {
     }
 
     LevelList& levels_;
+    std::optional<uint64_t>& seed_;
     std::vector<Place> places_;
     bool levels_seen_ = false;
+    bool seed_next_ = false;  // the root's "seed" key was read, its value comes next
 
     // The level being read.
     std::size_t level_number_ = 0;
@@ -183,8 +187,15 @@ bool DescriptionReader::key(std::string& name) {
     assert(!places_.empty());
     const JsonValue as_json(name);
     if (places_.back() == Place::kRootObject) {
+        if (name == "seed") {
+            if (seed_next_ || seed_)
+                throw Error("field \"seed\" appears twice");
+            seed_next_ = true;
+            return true;
+        }
         if (name != "levels")
-            throw Error("unknown field " + jsonText(as_json) + " (only \"levels\" belongs here)");
+            throw Error("unknown field " + jsonText(as_json) +
+                        " (only \"levels\" and \"seed\" belong here)");
         if (levels_seen_)
             throw Error("field \"levels\" appears twice");
         levels_seen_ = true;
@@ -219,6 +230,10 @@ bool DescriptionReader::scalar(const JsonValue& value) {
         throw Error("expected an object {\"levels\": [...]}, got " + describe(value));
     switch (places_.back()) {
         case Place::kRootObject:
+            if (seed_next_) {
+                rootSeed(value);
+                break;
+            }
             throw Error("field \"levels\": expected an array of levels, got " + describe(value));
         case Place::kLevels:
             ++level_number_;
@@ -255,6 +270,8 @@ bool DescriptionReader::container(bool object) {
     }
     switch (places_.back()) {
         case Place::kRootObject:
+            if (seed_next_)
+                rootSeed(shape);
             if (object)
                 throw Error("field \"levels\": expected an array of levels, got an object");
             places_.push_back(Place::kLevels);
@@ -301,6 +318,18 @@ bool DescriptionReader::end() {
     if (place == Place::kProfile)
         finishProfile();
     return true;
+}
+
+// The seed the description was made with: what `--seed` takes, a plain
+// unsigned 64-bit number, so that every seed a user can give is kept.
+void DescriptionReader::rootSeed(const JsonValue& value) {
+    seed_next_ = false;
+    if (!value.is_number_unsigned()) {
+        throw Error("field \"seed\": expected an integer 0.." +
+                    std::to_string(std::numeric_limits<uint64_t>::max()) + ", got " +
+                    describe(value));
+    }
+    seed_ = value.get<uint64_t>();
 }
 
 void DescriptionReader::startLevel() {
@@ -442,18 +471,22 @@ class JsonFileBuffer : public std::streambuf {
 
 }  // namespace
 
-LevelList levelsFromJson(std::string_view text) {
-    LevelList levels;
-    DescriptionReader reader(levels);
+JsonDescription descriptionFromJson(std::string_view text) {
+    JsonDescription description;
+    DescriptionReader reader(description.levels, description.seed);
     JsonValue::sax_parse(text, &reader);
-    return levels;
+    return description;
 }
 
-LevelList levelsFromJsonFile(const std::string& path) {
+LevelList levelsFromJson(std::string_view text) {
+    return descriptionFromJson(text).levels;
+}
+
+JsonDescription descriptionFromJsonFile(const std::string& path) {
     JsonFileBuffer buffer(path);
     std::istream in(&buffer);
-    LevelList levels;
-    DescriptionReader reader(levels);
+    JsonDescription description;
+    DescriptionReader reader(description.levels, description.seed);
     try {
         JsonValue::sax_parse(in, &reader);
     } catch (const Error& e) {
@@ -463,7 +496,11 @@ LevelList levelsFromJsonFile(const std::string& path) {
             throw;
         throw Error("'" + path + "': " + text);
     }
-    return levels;
+    return description;
+}
+
+LevelList levelsFromJsonFile(const std::string& path) {
+    return descriptionFromJsonFile(path).levels;
 }
 
 }  // namespace vimble::cli

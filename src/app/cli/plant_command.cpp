@@ -14,6 +14,7 @@
 
 #include "app/cli/commands.h"
 #include "app/cli/level_json.h"
+#include "app/cli/seed_option.h"
 #include "export/export_model.h"
 #include "export/model_size.h"
 #include "grow/growth.h"
@@ -33,7 +34,8 @@ const CommandSpec kPlantCommand{
     "Options:\n"
     "  --seed N         seed the generator with N (0..18446744073709551615): the\n"
     "                   same description and seed give the same model; without\n"
-    "                   it the generator is seeded from the clock\n"
+    "                   it the description's own seed (\"seed\" of the JSON\n"
+    "                   form), else the clock\n"
     "  --max-size SIZE  refuse a model larger than SIZE (default 2G), estimated\n"
     "                   as COB text before anything is written; SIZE is a number\n"
     "                   of bytes, or one with K, M, G or T (powers of 1024)\n",
@@ -131,7 +133,7 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
     const LoadedTree tree = loadTree(tree_path, *kind);
     if (tree.warning)
         err << "vimble: warning: " << *tree.warning << '\n';
-    Random rnd = seed ? Random(*seed) : Random::fromClock();
+    Random rnd = growthRandom(seed, tree.seed);
     SegmentList segments;
     GrowTree(tree.levels, segments, rnd);
     // A few kilobytes of description can grow a model of many gigabytes:
