@@ -6,6 +6,7 @@
 #include "app/cli/commands.h"
 
 #ifdef VIMBLE_HAVE_GUI
+#include "app/render/render_command.h"
 #include "ui/app_entry.h"
 #endif
 
@@ -15,5 +16,11 @@ int main(int argc, char** argv) {
         return vimble::ui::runMainWindow(argc, argv);
 #endif
     vimble::cli::Args args(argv + 1, argv + argc);
-    return vimble::cli::runCli(args, std::cout, std::cerr);
+#ifdef VIMBLE_HAVE_GUI
+    const vimble::cli::Command render{&vimble::cli::kRenderCommand, vimble::render::cmdRender};
+#else
+    const vimble::cli::Command render{&vimble::cli::kRenderCommand,
+                                      vimble::cli::cmdRenderUnavailable};
+#endif
+    return vimble::cli::runCli(args, std::cout, std::cerr, {&render, 1});
 }

@@ -25,6 +25,11 @@ constexpr const char* kUsage =
     "                                     grow the tree and write it as a model file:\n"
     "                                     COB, OBJ (+ MTL), glTF binary or DXF, chosen\n"
     "                                     by OUT's extension (.cob, .obj, .glb, .dxf)\n"
+    "  render TREE OUT.png [--turn A --tilt B --zoom Z --size WxH --seed N]\n"
+    "                                     grow the tree and draw its wireframe into a\n"
+    "                                     PNG picture, without a display\n"
+    "  samples                            list the sample trees\n"
+    "  new --sample NAME OUT              write a sample tree's description\n"
     "  --help, -h                         print this help\n"
     "  --version                          print the version\n"
     "\n"
@@ -33,16 +38,12 @@ constexpr const char* kUsage =
     "Options take their value as --seed 3 or --seed=3. \"vimble COMMAND --help\"\n"
     "prints the usage of one command.\n";
 
-struct Command {
-    const CommandSpec* spec;
-    int (*run)(const CommandLine&, std::ostream&, std::ostream&);
-};
-
-const std::array<Command, 4> kCommands{{
+const std::array<Command, 5> kCommands{{
     {&kNewCommand, cmdNew},
     {&kShowCommand, cmdShow},
     {&kConvertCommand, cmdConvert},
     {&kPlantCommand, cmdPlant},
+    {&kSamplesCommand, cmdSamples},
 }};
 
 int dispatch(const Command& command, const Args& rest, std::ostream& out, std::ostream& err) {
@@ -65,7 +66,8 @@ int dispatch(const Command& command, const Args& rest, std::ostream& out, std::o
     }
 }
 
-int runCommand(const Args& args, std::ostream& out, std::ostream& err) {
+int runCommand(const Args& args, std::ostream& out, std::ostream& err,
+               std::span<const Command> more) {
     if (args.empty())
         return usageError(err, "", "no command given");
     const std::string& word = args.front();
@@ -80,6 +82,9 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err) {
         return kExitOk;
     }
     for (const Command& command : kCommands)
+        if (word == command.spec->name)
+            return dispatch(command, rest, out, err);
+    for (const Command& command : more)
         if (word == command.spec->name)
             return dispatch(command, rest, out, err);
     return usageError(err, "", "unknown command \"" + word + "\"");
@@ -110,7 +115,11 @@ std::optional<TreeFileKind> descriptionKind(const CommandSpec& spec, const std::
 }
 
 int runCli(const Args& args, std::ostream& out, std::ostream& err) {
-    const int status = runCommand(args, out, err);
+    return runCli(args, out, err, {});
+}
+
+int runCli(const Args& args, std::ostream& out, std::ostream& err, std::span<const Command> more) {
+    const int status = runCommand(args, out, err, more);
     // A listing that did not reach its reader (a full disk behind a
     // redirection, a closed pipe) is a failure, not a success.
     out.flush();

@@ -7,6 +7,7 @@
 
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,18 +22,35 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 // Dispatches on the first argument (--help, --version, new, show, convert,
-// plant); `vimble COMMAND --help` prints that command's usage.
+// plant, samples); `vimble COMMAND --help` prints that command's usage.
 int runCli(const Args& args, std::ostream& out, std::ostream& err);
+
+struct Command {
+    const CommandSpec* spec;
+    int (*run)(const CommandLine&, std::ostream&, std::ostream&);
+};
+
+// The same with the commands that the program adds from libraries above
+// this one: `render` needs Qt's painter.
+int runCli(const Args& args, std::ostream& out, std::ostream& err, std::span<const Command> more);
 
 extern const CommandSpec kNewCommand;
 extern const CommandSpec kShowCommand;
 extern const CommandSpec kConvertCommand;
 extern const CommandSpec kPlantCommand;
+extern const CommandSpec kSamplesCommand;
+extern const CommandSpec kRenderCommand;
 
 int cmdNew(const CommandLine& line, std::ostream& out, std::ostream& err);
 int cmdShow(const CommandLine& line, std::ostream& out, std::ostream& err);
 int cmdConvert(const CommandLine& line, std::ostream& out, std::ostream& err);
 int cmdPlant(const CommandLine& line, std::ostream& out, std::ostream& err);
+int cmdSamples(const CommandLine& line, std::ostream& out, std::ostream& err);
+// `vimble new --sample NAME OUT`: writes the sample as a description of `kind`.
+int newFromSample(const std::string& name, const std::string& path, TreeFileKind kind,
+                  std::ostream& err);
+// What a build without Qt runs for `render`: it says that there is none.
+int cmdRenderUnavailable(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 // Whether the command got exactly `count` names; if not, the usage error is
 // written.

@@ -1,11 +1,12 @@
 // `vimble new OUT`: the description that Add makes in an empty list, as a
 // starting point for editing: a property file for a ".dat" name, the JSON
-// form for a ".json" name.
+// form for a ".json" name. With --sample NAME, one of the sample trees.
 
 #include <ostream>
 
 #include "app/cli/commands.h"
 #include "app/cli/level_json.h"
+#include "app/cli/sample_library.h"
 #include "tree/level_list.h"
 #include "tree/profile.h"
 
@@ -14,11 +15,15 @@ namespace vimble::cli {
 const CommandSpec kNewCommand{
     "new",
     "Usage: vimble new OUT\n"
+    "       vimble new --sample NAME OUT\n"
     "\n"
     "Writes a tree description of one level with the default values to OUT: a\n"
     "property file when OUT ends in .dat, its JSON form when it ends in .json.\n"
-    "A file of that name is replaced (through a link, to the link's target).\n",
-    {}};
+    "A file of that name is replaced (through a link, to the link's target).\n"
+    "\n"
+    "With --sample NAME it writes the sample tree NAME instead (\"vimble samples\"\n"
+    "lists them); a .json file keeps the seed the sample was made with.\n",
+    {"--sample"}};
 
 int cmdNew(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) {
     if (!hasNames(kNewCommand, line, 1, err))
@@ -27,6 +32,8 @@ int cmdNew(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) {
     const std::optional<TreeFileKind> kind = descriptionKind(kNewCommand, path, err);
     if (!kind)
         return kExitUsage;
+    if (const std::string* sample = line.value("--sample"))
+        return newFromSample(*sample, path, *kind, err);
     const GeneratorSettings settings;
     LevelList levels;
     levels.AddLevel(settings.Deviation);
