@@ -126,5 +126,10 @@ TEST_F(SeededDescriptionTest, APropertyFileNeverGainsASeed) {
     EXPECT_EQ(readFileText(folder_ / "seeded.dat"), readFileText(folder_ / "tree.dat"));
 }
 
+TEST_F(SeededDescriptionTest, JsonToJsonKeepsTheSeed) {
+    ASSERT_EQ(folder_.run({"convert", "seeded.json", "copy.json"}).status, 0);
+    EXPECT_EQ(plant({"copy.json"}, "copy.cob"), plant({"seeded.json"}, "own.cob"));
+}
+
 }  // namespace
 }  // namespace vimble

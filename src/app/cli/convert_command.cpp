@@ -30,7 +30,8 @@ int cmdConvert(const CommandLine& line, std::ostream& /*out*/, std::ostream& err
     if (!out_kind)
         return kExitUsage;
     const LoadedTree tree = loadTree(in_path, *in_kind);
-    saveTree(out_path, *out_kind, tree.levels);
+    // A JSON description keeps its seed; a property file has no room for it.
+    saveTree(out_path, *out_kind, tree.levels, tree.seed);
     if (tree.warning)
         err << "vimble: warning: " << *tree.warning << '\n';
     return kExitOk;
