@@ -38,21 +38,29 @@ int16_t roundToScreen(long double x) {
 // tree lands exactly where ProjectPoint puts it.
 class Projection {
   public:
+    explicit Projection(const ViewState& view)
+        : turn_(view.CurZradians), height_scale_(std::cos(view.CurXYradians)) {}
     Projection(const ViewState& view, ViewSize size)
         : turn_(view.CurZradians),
           height_scale_(std::cos(view.CurXYradians)),
           zoom_(view.Zoom),
-          half_w_(static_cast<long double>(size.W) / 2),
-          half_h_(static_cast<long double>(size.H) / 2) {}
+          // An offset of 0 adds nothing: the origin is exactly at W / 2, H / 2.
+          origin_x_(static_cast<long double>(size.W) / 2 + view.OffsetX),
+          origin_y_(static_cast<long double>(size.H) / 2 + view.OffsetY) {}
 
-    ScreenPoint operator()(const TPoint3D& p) const {
+    PlanePoint unit(const TPoint3D& p) const {
         const double r = std::sqrt(p.X * p.X + p.Y * p.Y);
         const double a = VectorAngle(p.X, p.Y) + turn_;
         const double u = r * std::cos(a);
         const double v = r * std::sin(a);
         const double h = p.Z * height_scale_;
-        const long double sx = half_w_ + zoom_ * (kAxisCos * v - kAxisCos * u);
-        const long double sy = half_h_ - zoom_ * (h - (kAxisSin * u + kAxisSin * v));
+        return {kAxisCos * v - kAxisCos * u, -(h - (kAxisSin * u + kAxisSin * v))};
+    }
+
+    ScreenPoint operator()(const TPoint3D& p) const {
+        const PlanePoint q = unit(p);
+        const long double sx = origin_x_ + zoom_ * q.x;
+        const long double sy = origin_y_ + zoom_ * q.y;
         // Reported rather than clipped: a point that far off means the zoom
         // or the tree is not what the user thinks, and a clipped line would
         // hide that.
@@ -62,9 +70,9 @@ class Projection {
   private:
     double turn_;
     double height_scale_;
-    long double zoom_;
-    long double half_w_;
-    long double half_h_;
+    long double zoom_ = 1;
+    long double origin_x_ = 0;
+    long double origin_y_ = 0;
 };
 
 // Collects the lines of the common pen widths and hands them to the canvas
@@ -115,6 +123,10 @@ class LineBatcher {
 };
 
 }  // namespace
+
+PlanePoint projectUnit(const TPoint3D& p, const ViewState& view) {
+    return Projection(view).unit(p);
+}
 
 ScreenPoint ProjectPoint(const TPoint3D& p, const ViewState& view, ViewSize size) {
     return Projection(view, size)(p);

@@ -19,6 +19,15 @@ struct ViewSize {
 
 inline constexpr const char* kRedrawHint = "Pop up the menu to redraw...";
 
+// Where a point lands at a zoom of 1, in pixels from the picture's origin:
+// ProjectPoint puts it at (W / 2 + OffsetX + Zoom * x, H / 2 + OffsetY + Zoom * y),
+// rounded. Uses the view's angles only.
+struct PlanePoint {
+    long double x = 0;
+    long double y = 0;
+};
+PlanePoint projectUnit(const TPoint3D& p, const ViewState& view);
+
 // Oblique parallel projection. A coordinate outside 16 bits throws
 // Error("Range check error").
 ScreenPoint ProjectPoint(const TPoint3D& p, const ViewState& view, ViewSize size);
