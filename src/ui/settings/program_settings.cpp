@@ -73,6 +73,55 @@ long double readReal48(const IniFile& ini, std::string_view section, std::string
     }
 }
 
+// A file name the format carries unchanged: one line, no blanks at its ends
+// (which a read trims).
+bool storableFileName(const std::string& name) {
+    return !name.empty() && name.find_first_of("\r\n") == std::string::npos &&
+           name.front() != ' ' && name.back() != ' ' && name.front() != '\t' && name.back() != '\t';
+}
+
+WindowSettings readWindow(const IniFile& ini) {
+    constexpr int64_t kFar = 1 << 20;  // no screen is larger
+    WindowSettings w;
+    const bool stored = ini.find("Window", "Left") && ini.find("Window", "Top") &&
+                        ini.find("Window", "Width") && ini.find("Window", "Height");
+    w.Left = readField<int32_t>(ini, "Window", "Left", 0, -kFar, kFar);
+    w.Top = readField<int32_t>(ini, "Window", "Top", 0, -kFar, kFar);
+    w.Width = readField<int32_t>(ini, "Window", "Width", 0, 1, kFar);
+    w.Height = readField<int32_t>(ini, "Window", "Height", 0, 1, kFar);
+    w.placed = stored && w.Width > 0 && w.Height > 0;
+    if (!w.placed)
+        w = WindowSettings{};
+    else
+        w.Maximized = ini.readBool("Window", "Maximized", false);
+    w.ControlWidth = readField<int32_t>(ini, "Window", "ControlWidth", 0, 0, kFar);
+    for (std::size_t i = 1; i <= kRecentFileLimit; ++i) {
+        const std::optional<std::string> name = ini.find("Window", "File" + std::to_string(i));
+        if (name && storableFileName(*name))
+            w.files.push_back(*name);
+    }
+    return w;
+}
+
+void writeWindow(IniFile& ini, const WindowSettings& w) {
+    if (w.placed) {
+        ini.writeInteger("Window", "Left", w.Left);
+        ini.writeInteger("Window", "Top", w.Top);
+        ini.writeInteger("Window", "Width", w.Width);
+        ini.writeInteger("Window", "Height", w.Height);
+        ini.writeBool("Window", "Maximized", w.Maximized);
+    }
+    if (w.ControlWidth > 0)
+        ini.writeInteger("Window", "ControlWidth", w.ControlWidth);
+    std::size_t n = 0;
+    for (const std::string& name : w.files) {
+        if (n == kRecentFileLimit)
+            break;
+        if (storableFileName(name))
+            ini.writeString("Window", "File" + std::to_string(++n), name);
+    }
+}
+
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
@@ -121,6 +170,7 @@ ProgramSettings readSettings(const std::string& path) {
     s.view.Zoom = readReal48(ini, "View", "Zoom", v.Zoom);
     s.view.AutoRedraw = ini.readBool("View", "AutoRedraw", v.AutoRedraw);
     s.view.DrawWidth = ini.readBool("View", "DrawWidth", v.DrawWidth);
+    s.window = readWindow(ini);
     return s;
 }
 
@@ -149,6 +199,7 @@ void writeSettings(const std::string& path, const ProgramSettings& s) {
     ini.writeString("View", "Zoom", formatReal48(s.view.Zoom));
     ini.writeBool("View", "AutoRedraw", s.view.AutoRedraw);
     ini.writeBool("View", "DrawWidth", s.view.DrawWidth);
+    writeWindow(ini, s.window);
 
     // The settings folder may not exist yet on a fresh account. If it cannot
     // be made, the write below fails and reports the file.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tree/profile.h"
 #include "view/view_state.h"
@@ -23,12 +24,30 @@ struct LeafGridSettings {
     bool SnapTo = false;
 };
 
+// The main window between runs, section "Window": its place and size on
+// the screen, the width of the control area (the header's border), and the
+// last files read or saved, newest first.
+struct WindowSettings {
+    bool placed = false;  // Left, Top, Width and Height were stored
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool Maximized = false;
+    int ControlWidth = 0;  // 0: as designed
+    std::vector<std::string> files;
+};
+
+inline constexpr std::size_t kRecentFileLimit = 8;
+
 struct ProgramSettings {
     FontSettings font;
     GeneratorSettings generators;  // section "Slider"
     bool PointDraw = true;
     LeafGridSettings leafGrid;  // section "LeafSet"
     ViewState view;             // section "View", angles as stored
+    // Section "Window", written only when it holds something, after the others.
+    WindowSettings window;
 };
 
 inline constexpr const char* kSettingsFileName = "Vimble.Ini";
@@ -36,7 +55,8 @@ inline constexpr const char* kSettingsFileName = "Vimble.Ini";
 // $XDG_CONFIG_HOME/Vimble.Ini, else ~/.config/Vimble.Ini.
 std::string settingsFilePath();
 
-// Reads all 18 keys (missing or unreadable values give the defaults).
+// Reads all 18 keys (missing or unreadable values give the defaults), and
+// the section "Window".
 ProgramSettings readSettings(const std::string& path);
 // Writes all 18 keys in their order, safely; a failure throws
 // Error("Unable to write to <path>") and leaves any old file as it was.
