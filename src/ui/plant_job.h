@@ -1,0 +1,87 @@
+#pragma once
+// Planting on a thread of its own, so that the window can show how far a
+// large model has got and the user can stop it. The job works on its own
+// copies of the tree and writes into a fresh hidden folder beside the file
+// asked for; only commit() moves the finished files into place, so a
+// cancelled or failed plant leaves the folder as it was (the files of that
+// name included). Standard C++ only.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "export/export_model.h"
+#include "grow/segment.h"
+#include "tree/leaf_shape.h"
+#include "tree/level_list.h"
+#include "tree/random.h"
+
+namespace vimble::ui {
+
+// What a planted model holds: the wood's corners and every leaf's points,
+// the wood's polygons and one polygon a leaf (before a format that wants
+// triangles splits them).
+struct PlantCounts {
+    int64_t vertices = 0;
+    int64_t faces = 0;
+};
+
+class PlantJob {
+  public:
+    // Starts at once. Throws Error("Cannot write '<file_name>': <reason>")
+    // when the folder cannot take the model's files.
+    PlantJob(ModelFormat format, std::string file_name, SegmentList segments, LevelList levels,
+             LeafShapes shapes, Random rnd);
+    // A job that was not committed is cancelled; waits for its thread.
+    ~PlantJob();
+    PlantJob(const PlantJob&) = delete;
+    PlantJob& operator=(const PlantJob&) = delete;
+
+    bool finished() const { return finished_.load(); }
+    // Returns when the job has finished or `timeout` has passed.
+    void waitFor(std::chrono::milliseconds timeout);
+
+    // How many bytes are written so far, and about how many the model will
+    // take (0 when that is not known beforehand for the format).
+    uint64_t bytesWritten() const;
+    uint64_t bytesExpected() const { return bytes_expected_; }
+
+    // Removes everything written so far at once; whatever the thread still
+    // does is thrown away when it ends. The files asked for are untouched.
+    void cancel();
+    bool cancelled() const { return cancelled_.load(); }
+
+    // Once finished: moves the model's files into place, replacing files of
+    // those names, and says what the model holds. Throws Error with the
+    // export's message (naming the file asked for) when planting failed.
+    PlantCounts commit();
+
+  private:
+    void run(ModelFormat format, SegmentList segments, LevelList levels, LeafShapes shapes,
+             Random rnd);
+    void removeStaging() const;
+    std::string inTargetFolder(std::string text) const;
+
+    std::string file_name_;          // as asked for
+    std::filesystem::path folder_;   // the folder it goes into
+    std::filesystem::path staging_;  // the hidden folder written into
+    std::filesystem::path staged_;   // the model file inside it
+    uint64_t bytes_expected_ = 0;
+
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> cancelled_{false};
+    bool committed_ = false;
+    mutable std::mutex mutex_;
+    std::condition_variable done_;
+    std::exception_ptr failure_;
+    PlantCounts counts_;
+    std::thread thread_;
+};
+
+}  // namespace vimble::ui

@@ -1,0 +1,180 @@
+// Planting on a thread of its own: what it writes is what the export writes,
+// it says what the model holds, and a cancelled or failed plant leaves the
+// folder as it was.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export/export_model.h"
+#include "grow/growth.h"
+#include "tree/error.h"
+#include "tree/safe_file.h"
+#include "ui/plant_job.h"
+
+namespace vimble::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+struct Tree {
+    LevelList levels;
+    LeafShapes shapes{};
+    SegmentList segments;
+    Random after_growth{0};
+};
+
+// Three levels with leaves, grown from seed 5.
+Tree grownTree() {
+    Tree t;
+    InitLeafShapes(t.shapes);
+    for (int i = 0; i < 3; ++i)
+        t.levels.AddLevel(0.3L);
+    for (int i = 1; i < 3; ++i) {
+        t.levels[i].StartAngleProfile.values.fill(140);
+        t.levels[i].LeafNumber = 5;
+    }
+    t.after_growth = Random(5);
+    GrowTree(t.levels, t.segments, t.after_growth);
+    return t;
+}
+
+class PlantJobTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    std::string path(const std::string& name) const {
+        return dir_.filePath(QString::fromStdString(name)).toStdString();
+    }
+    Names files() const {
+        Names names;
+        for (const auto& entry : fs::directory_iterator(dir_.path().toStdString()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static void finish(PlantJob& job) {
+        while (!job.finished())
+            job.waitFor(std::chrono::milliseconds(20));
+    }
+
+  private:
+    QTemporaryDir dir_;
+};
+
+// The sum of the counts a COB file announces for its objects.
+PlantCounts countsInCob(const std::string& text) {
+    PlantCounts c;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("World Vertices ", 0) == 0)
+            c.vertices += std::stoll(line.substr(15));
+        else if (line.rfind("Faces ", 0) == 0)
+            c.faces += std::stoll(line.substr(6));
+    }
+    return c;
+}
+
+TEST_F(PlantJobTest, WritesWhatTheExportWritesAndCountsIt) {
+    const Tree t = grownTree();
+    Random rnd = t.after_growth;
+    ExportModel(ModelFormat::Cob, path("direct.cob"), t.segments, t.levels, t.shapes, rnd);
+    PlantJob job(ModelFormat::Cob, path("job.cob"), t.segments, t.levels, t.shapes, t.after_growth);
+    EXPECT_GT(job.bytesExpected(), 0u);
+    finish(job);
+    const PlantCounts counts = job.commit();
+    const std::string written = readWholeFile(path("job.cob"));
+    EXPECT_EQ(written, readWholeFile(path("direct.cob")));
+    const PlantCounts announced = countsInCob(written);
+    EXPECT_GT(announced.vertices, 0);
+    EXPECT_EQ(counts.vertices, announced.vertices);
+    EXPECT_EQ(counts.faces, announced.faces);
+    EXPECT_EQ(files(), (Names{"direct.cob", "job.cob"}));
+}
+
+TEST_F(PlantJobTest, ObjComesWithItsMaterialFile) {
+    const Tree t = grownTree();
+    PlantJob job(ModelFormat::Obj, path("tree.obj"), t.segments, t.levels, t.shapes,
+                 t.after_growth);
+    finish(job);
+    job.commit();
+    EXPECT_EQ(files(), (Names{"tree.mtl", "tree.obj"}));
+    EXPECT_NE(readWholeFile(path("tree.obj")).find("mtllib tree.mtl\n"), std::string::npos);
+}
+
+TEST_F(PlantJobTest, CancelLeavesTheFolderAsItWas) {
+    const Tree t = grownTree();
+    std::ofstream(path("tree.cob")) << "the old model";
+    for (const ModelFormat format : {ModelFormat::Cob, ModelFormat::Obj, ModelFormat::Glb}) {
+        {
+            PlantJob job(format, path("tree.cob"), t.segments, t.levels, t.shapes, t.after_growth);
+            job.cancel();
+            EXPECT_TRUE(job.cancelled());
+            EXPECT_EQ(files(), Names{"tree.cob"}) << "at once";
+            finish(job);
+        }
+        EXPECT_EQ(files(), Names{"tree.cob"}) << "after the thread ended";
+        EXPECT_EQ(readWholeFile(path("tree.cob")), "the old model");
+    }
+    {
+        // A job let go without a commit is cancelled as well.
+        PlantJob job(ModelFormat::Cob, path("other.cob"), t.segments, t.levels, t.shapes,
+                     t.after_growth);
+    }
+    EXPECT_EQ(files(), Names{"tree.cob"});
+}
+
+TEST_F(PlantJobTest, AFailureNamesTheFileAskedForAndLeavesNothing) {
+    Tree t = grownTree();
+    t.levels[1].DiameterCuts = 0;  // tubes of no sides are refused
+    PlantJob job(ModelFormat::Cob, path("tree.cob"), t.segments, t.levels, t.shapes,
+                 t.after_growth);
+    finish(job);
+    try {
+        job.commit();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).find(".planting"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(files(), Names{});
+}
+
+TEST_F(PlantJobTest, AFolderThatIsNotThereIsRefusedAtOnce) {
+    const Tree t = grownTree();
+    const std::string target = path("no-such-folder/tree.cob");
+    try {
+        PlantJob job(ModelFormat::Cob, target, t.segments, t.levels, t.shapes, t.after_growth);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write '" + target + "': No such file or directory");
+    }
+}
+
+TEST_F(PlantJobTest, AReplacedFileKeepsItsLinkAndItsPermissions) {
+    const Tree t = grownTree();
+    std::ofstream(path("real.cob")) << "old";
+    ::chmod(path("real.cob").c_str(), 0640);
+    fs::create_symlink("real.cob", path("link.cob"));
+    PlantJob job(ModelFormat::Cob, path("link.cob"), t.segments, t.levels, t.shapes,
+                 t.after_growth);
+    finish(job);
+    job.commit();
+    EXPECT_TRUE(fs::is_symlink(path("link.cob")));
+    EXPECT_NE(readWholeFile(path("real.cob")), "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(path("real.cob").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(files(), (Names{"link.cob", "real.cob"}));
+}
+
+}  // namespace
+}  // namespace vimble::ui
