@@ -36,6 +36,9 @@ struct FileAnswer {
     int filter_index = 1;
 };
 
+// The three answers to a question about unsaved work.
+enum class SaveAnswer { kSave, kDiscard, kCancel };
+
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
@@ -51,6 +54,9 @@ class Dialogs {
     // Nothing when the user cancels.
     virtual std::optional<FileAnswer> openFile(const FileDialogSettings& dialog) = 0;
     virtual std::optional<FileAnswer> saveFile(const FileDialogSettings& dialog) = 0;
+    // A question with the buttons Save, Discard and Cancel, such as "Save
+    // changes to tree.dat?". Closing the box is Cancel.
+    virtual SaveAnswer question(const QString& text) = 0;
 };
 
 }  // namespace vimble::ui

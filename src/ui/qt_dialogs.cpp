@@ -41,6 +41,21 @@ std::optional<FileAnswer> QtDialogs::saveFile(const FileDialogSettings& dialog) 
     return runFileDialog(dialog, true);
 }
 
+SaveAnswer QtDialogs::question(const QString& text) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner_);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveAnswer::kSave;
+        case QMessageBox::Discard:
+            return SaveAnswer::kDiscard;
+        default:
+            return SaveAnswer::kCancel;
+    }
+}
+
 std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dialog, bool save) {
     QFileDialog box(owner_, dialog.title);
     QStringList filters;

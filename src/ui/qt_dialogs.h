@@ -21,6 +21,7 @@ class QtDialogs : public Dialogs {
                      const QString& default_text) override;
     std::optional<FileAnswer> openFile(const FileDialogSettings& dialog) override;
     std::optional<FileAnswer> saveFile(const FileDialogSettings& dialog) override;
+    SaveAnswer question(const QString& text) override;
 
   private:
     std::optional<FileAnswer> runFileDialog(const FileDialogSettings& dialog, bool save);

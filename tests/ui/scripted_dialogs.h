@@ -45,6 +45,17 @@ class ScriptedDialogs : public Dialogs {
         save_dialogs.push_back(dialog);
         return next(save_answers, "save dialog");
     }
+    // A question with no answer queued is answered Discard, which is what
+    // the window did before it asked: tests of other commands need not
+    // script it. Every question is recorded.
+    SaveAnswer question(const QString& text) override {
+        questions.push_back(text.toStdString());
+        if (question_answers.empty())
+            return SaveAnswer::kDiscard;
+        const SaveAnswer answer = question_answers.front();
+        question_answers.pop_front();
+        return answer;
+    }
 
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
@@ -60,11 +71,13 @@ class ScriptedDialogs : public Dialogs {
     std::deque<std::optional<QString>> input_answers;
     std::deque<std::optional<FileAnswer>> open_answers;
     std::deque<std::optional<FileAnswer>> save_answers;
+    std::deque<SaveAnswer> question_answers;
 
     std::vector<Message> messages;
     std::vector<InputBoxCall> input_boxes;
     std::vector<FileDialogSettings> open_dialogs;
     std::vector<FileDialogSettings> save_dialogs;
+    std::vector<std::string> questions;
 
   private:
     // The next queued answer; with none queued the test fails and the
