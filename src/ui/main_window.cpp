@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -19,27 +22,42 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QToolButton>
+#include <QUndoStack>
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <new>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include "export/export_model.h"
+#include "export/model_size.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/numeric.h"
 #include "tree/property_file.h"
+#include "tree/safe_file.h"
 #include "ui/busy_cursor.h"
+#include "ui/control_fit.h"
+#include "ui/description_history.h"
 #include "ui/file_page_picture.h"
+#include "ui/grow_seed.h"
 #include "ui/help_context.h"
 #include "ui/help_system.h"
 #include "ui/picture_label.h"
 #include "ui/plant_dialog.h"
+#include "ui/plant_job.h"
 #include "ui/property_page.h"
+#include "ui/seed_box.h"
 #include "ui/settings/program_settings.h"
+#include "ui/status_line.h"
 #include "ui/tabbed_notebook.h"
+#include "ui/unsaved_changes.h"
 #include "ui/view_area.h"
+#include "ui/view_mouse.h"
+#include "view/fit.h"
 
 namespace vimble::ui {
 
@@ -55,6 +73,23 @@ constexpr int kTiltBarLength = 97;
 constexpr int kTurnBarLength = 89;
 constexpr int kPictureSize = 210;
 constexpr int kCloseMargin = 16;
+// The view area of the design, which the scroll bars' lengths are measured
+// against: a larger view stretches them in proportion.
+constexpr int kDesignedViewWidth = kClientWidth - kNotebookWidth;
+constexpr int kDesignedViewHeight = kClientHeight - kHeaderHeight;
+// Fit leaves this much white around the tree.
+constexpr int kFitMargin = 8;
+// The File page: the command buttons stacked at the left, Plant... below a
+// gap, the picture right of them, the file name below.
+constexpr int kFileLeft = 16;
+constexpr int kFileButtonTop = 16;
+constexpr int kFileButtonWidth = 105;
+constexpr int kFileButtonHeight = 33;
+constexpr int kFileButtonGap = 7;
+constexpr int kPlantGap = 16;
+constexpr int kPictureLeft = 144;
+constexpr int kFileNameTop = 236;
+constexpr int kRecentFileCount = 8;
 
 constexpr const char* kWindowHint = "Right click to see the options";
 
@@ -98,34 +133,42 @@ TMain::TMain(Model& model, Dialogs& dialogs, HelpSystem& help, std::string setti
       dialogs_(dialogs),
       help_(help),
       settings_path_(std::move(settings_path)),
-      notebook_width_(kNotebookWidth) {
+      notebook_width_(kNotebookWidth),
+      property_top_(PropertyPage::kTop) {
     buildForm();
     buildViewArea();
     buildScrollBars();
     buildHeader();
     buildNotebook();
+    // After the notebook, so that Tab reaches the seed after the pages.
+    buildStatusLine();
     buildPopupMenu();
     buildFileDialogs();
     installHelpKey();
     installPageKeys();
+    buildUndoActions();
     FormCreate();
     FormResize();
+    updateTitle();
+    // The window starts with its pages, not with the seed on the status line.
+    TabbedNotebook1->tabBar()->setFocus();
 }
 
 TMain::~TMain() {
     FormDestroy();
+    // The history goes before the controls it would update as it empties.
+    PropertyPage1->setHistory(nullptr);
+    delete std::exchange(history_, nullptr);
+    // Cancelled plants write only into folders that are gone; their threads
+    // are waited for here.
+    cancelled_plants_.clear();
 }
 
 // ---------------------------------------------------------------- set-up
 
 void TMain::buildForm() {
     setWindowTitle(text(kMainCaption));
-    resize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect place(QPoint(), size());
-        place.moveCenter(screen->availableGeometry().center());
-        move(place.topLeft());
-    }
+    // Sized and placed once the status line below the form is made.
     setToolTip(text(kWindowHint));
     setHelpContext(this, kHelpMainWindow);
 }
@@ -135,6 +178,9 @@ void TMain::buildViewArea() {
     ViewArea1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ViewArea1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showPopupMenu(ViewArea1, pos); });
+    connect(ViewArea1, &ViewArea::dragged, this, &TMain::viewDragged);
+    connect(ViewArea1, &ViewArea::pannedBy, this, &TMain::viewPanned);
+    connect(ViewArea1, &ViewArea::wheelTurned, this, &TMain::viewWheeled);
 }
 
 void TMain::buildScrollBars() {
@@ -181,6 +227,35 @@ void TMain::buildHeader() {
     });
 }
 
+void TMain::buildStatusLine() {
+    StatusLine1 = new StatusLine(this);
+    fitStatusLine();
+    // The designed form keeps its size; the status line comes below it.
+    resize(kClientWidth, kClientHeight + StatusLine1->height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect place(QPoint(), size());
+        place.moveCenter(screen->availableGeometry().center());
+        move(place.topLeft());
+    }
+}
+
+void TMain::fitStatusLine() {
+    // Tall enough for the seed box in the window's font; the line keeps that
+    // height whatever its text, so the form above it does not jump.
+    const int before = StatusLine1->height();
+    StatusLine1->setMinimumHeight(0);
+    StatusLine1->setMaximumHeight(QWIDGETSIZE_MAX);
+    StatusLine1->setFixedHeight(
+        std::max(StatusLine1->sizeHint().height(), StatusLine1->Seed->sizeHint().height() + 6));
+    // The form above keeps its height; the window takes the difference.
+    if (StatusLine1->height() != before)
+        resize(width(), height() + StatusLine1->height() - before);
+}
+
+int TMain::formHeight() const {
+    return height() - StatusLine1->height();
+}
+
 void TMain::buildNotebook() {
     TabbedNotebook1 = new TabbedNotebook(this);
     QFont tab_font(text("MS Sans Serif"));
@@ -192,24 +267,30 @@ void TMain::buildNotebook() {
 
 QWidget* TMain::buildFilePage() {
     auto* page = new QWidget;
-    // The file commands are stacked at the left, Plant... below a gap.
-    constexpr int kLeft = 16;
-    constexpr int kWidth = 105;
-    constexpr int kHeight = 33;
-    BitBtn7 = makeButton(page, "&New", QStyle::SP_FileIcon, {kLeft, 16, kWidth, kHeight});
-    BitBtn1 =
-        makeButton(page, "&Get...", QStyle::SP_DialogOpenButton, {kLeft, 56, kWidth, kHeight});
-    BitBtn9 = makeButton(page, "Save &as...", QStyle::SP_DriveHDIcon, {kLeft, 96, kWidth, kHeight});
-    BitBtn2 = makeButton(page, "&Save", QStyle::SP_DialogSaveButton, {kLeft, 136, kWidth, kHeight});
+    // The controls get their places from fitControls().
+    BitBtn7 = makeButton(page, "&New", QStyle::SP_FileIcon, {});
+    BitBtn1 = makeButton(page, "&Get...", QStyle::SP_DialogOpenButton, {});
+    BitBtn9 = makeButton(page, "Save &as...", QStyle::SP_DriveHDIcon, {});
+    BitBtn2 = makeButton(page, "&Save", QStyle::SP_DialogSaveButton, {});
     // "&Plant..." would share Alt+P with the "&Properties" tab, which is
     // always on show; L is free on this page.
-    BitBtn3 = makeButton(page, "P&lant...", QStyle::SP_ArrowRight, {kLeft, 192, kWidth, kHeight});
+    BitBtn3 = makeButton(page, "P&lant...", QStyle::SP_ArrowRight, {});
     BitBtn7->setToolTip(text("Click to clear current properties"));
     BitBtn1->setToolTip(text("Click to read properties from disk"));
     BitBtn9->setToolTip(
         text("Click to save properties to disk (with a difrent name as specified in file name)"));
     BitBtn2->setToolTip(text("Click to save properties to disk"));
     BitBtn3->setToolTip(text("Click to save current tree to disk"));
+    // The files read and saved last, in the gap between Get... and the picture.
+    RecentButton = new QToolButton(page);
+    RecentButton->setArrowType(Qt::DownArrow);
+    // Small enough for the gap the design leaves there.
+    RecentButton->setIconSize(QSize(10, 10));
+    RecentButton->setPopupMode(QToolButton::InstantPopup);
+    RecentButton->setMenu(new QMenu(RecentButton));
+    RecentButton->setToolTip(text("Recent files"));
+    setHelpContext(RecentButton, kHelpFile);
+    RecentButton->setEnabled(false);
     for (QPushButton* b : {BitBtn7, BitBtn1, BitBtn9, BitBtn2, BitBtn3})
         setHelpContext(b, kHelpFile);
     connect(BitBtn7, &QPushButton::clicked, this, &TMain::BitBtn7Click);
@@ -219,7 +300,8 @@ QWidget* TMain::buildFilePage() {
     connect(BitBtn3, &QPushButton::clicked, this, &TMain::PlantCommand);
 
     // Close: the glyph right of the text, small grey text. Placed by FormResize.
-    BitBtn4 = makeButton(page, "&Close", QStyle::SP_DialogCloseButton, {0, 0, 89, kHeight});
+    BitBtn4 =
+        makeButton(page, "&Close", QStyle::SP_DialogCloseButton, {0, 0, 89, kFileButtonHeight});
     BitBtn4->setLayoutDirection(Qt::RightToLeft);
     QFont close_font = BitBtn4->font();
     close_font.setPixelSize(11);
@@ -231,18 +313,16 @@ QWidget* TMain::buildFilePage() {
     connect(BitBtn4, &QPushButton::clicked, this, &TMain::BitBtn4Click);
 
     Label2 = new QLabel(text("File Name:"), page);
-    Label2->setGeometry(kLeft, 236, 120, 18);
     // Label3 is the only record of the current file name (Save reads it
     // back), so it holds the whole name as plain text and wraps when long.
     Label3 = new QLabel(text(kNoName), page);
     Label3->setTextFormat(Qt::PlainText);
     Label3->setWordWrap(true);
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label3->setGeometry(kLeft, 254, 236, 40);
 
     Image1 = new PictureLabel(page);
     Image1->setPixmap(filePagePicture(kPictureSize));
-    Image1->setGeometry(144, 16, kPictureSize, kPictureSize);
+    Image1->resize(kPictureSize, kPictureSize);
     Image1->setCursor(Qt::BusyCursor);
     Image1->setToolTip(text("Click to view HelpFile"));
     connect(Image1, &PictureLabel::clicked, this, &TMain::Image1Click);
@@ -274,10 +354,10 @@ QWidget* TMain::buildPropertiesPage() {
     connect(BitBtn6, &QPushButton::clicked, this, &TMain::BitBtn6Click);
     connect(BitBtn10, &QPushButton::clicked, this, &TMain::BitBtn10Click);
 
-    auto* bevel = new QFrame(page);
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setGeometry(0, 96, 369, 2);
+    Bevel1 = new QFrame(page);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(0, 96, 369, 2);
     // The rows of level properties and their tab set fill the rest of the
     // page; FormResize keeps the tab set at the page's bottom.
     PropertyPage1 = new PropertyPage(model_.levels, model_.shapes, dialogs_, page);
@@ -319,6 +399,10 @@ void TMain::buildPopupMenu() {
     Autoredraw1 = PopupMenu1->addAction(text("Auto"), this, &TMain::Autoredraw1Click);
     Autoredraw1->setCheckable(true);
     Autoredraw1->setChecked(true);
+    // Beyond the designed items: frame the whole tree.
+    PopupMenu1->addSeparator();
+    Fit1 = PopupMenu1->addAction(text("Fit"), this, &TMain::Fit1Click);
+    Fit1->setToolTip(text("Zoom and move the picture so that the whole tree shows"));
 }
 
 void TMain::buildFileDialogs() {
@@ -367,6 +451,7 @@ void TMain::showPopupMenu(QWidget* over, const QPoint& pos) {
 
 void TMain::FormCreate() {
     ReadSettings();
+    fitControls();
     InitLeafShapes(model_.shapes);
     ViewArea1->forgetPendingDraw();
 }
@@ -403,6 +488,7 @@ void TMain::ReadSettings() {
     view_.AutoRedraw = s.view.AutoRedraw;
     Width1->setChecked(s.view.DrawWidth);
     view_.DrawWidth = s.view.DrawWidth;
+    restoreWindow(s.window);
 }
 
 void TMain::WriteSettings() {
@@ -416,6 +502,7 @@ void TMain::WriteSettings() {
     s.view = view_;
     s.view.AutoRedraw = Autoredraw1->isChecked();
     s.view.DrawWidth = Width1->isChecked();
+    s.window = windowNow();
     try {
         writeSettings(settings_path_, s);
     } catch (const Error& e) {
@@ -424,6 +511,11 @@ void TMain::WriteSettings() {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
+    // Close and the close box ask before a changed description goes.
+    if (!mayDropDescription(BitBtn4)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     emit closing();
 }
@@ -443,11 +535,14 @@ void TMain::resizeEvent(QResizeEvent* event) {
 // its width kept; the view area takes the rest.
 void TMain::alignControls() {
     const int client_width = width();
-    const int above_header = std::max(0, height() - kHeaderHeight);
+    const int above_header = std::max(0, formHeight() - kHeaderHeight);
     Header1->setGeometry(0, above_header, client_width, kHeaderHeight);
-    TabbedNotebook1->placeAt(
-        QRect(client_width - notebook_width_, 0, notebook_width_, above_header));
-    ViewArea1->setGeometry(0, 0, std::max(0, client_width - notebook_width_), above_header);
+    StatusLine1->setGeometry(0, formHeight(), client_width, StatusLine1->height());
+    // A notebook dragged wider than a window made narrower since stays
+    // inside it, cut at its right rather than its left.
+    const int notebook_width = std::min(notebook_width_, client_width);
+    TabbedNotebook1->placeAt(QRect(client_width - notebook_width, 0, notebook_width, above_header));
+    ViewArea1->setGeometry(0, 0, client_width - notebook_width, above_header);
     // The header's border follows the view's edge when the window is resized.
     const QSignalBlocker quiet(Header1);
     Header1->resizeSection(0, ViewArea1->width());
@@ -455,7 +550,15 @@ void TMain::alignControls() {
 
 void TMain::FormResize() {
     alignControls();
-    const int client_height = height();
+    const int client_height = formHeight();
+    // The bars keep their designed lengths in the designed view and stretch
+    // with a larger one, so that a step of the bar is not lost in a big view.
+    const QSize view = ViewArea1->size();
+    ScrollBar1->resize(std::max(kTurnBarLength, kTurnBarLength * view.width() / kDesignedViewWidth),
+                       kScrollBarThickness);
+    ScrollBar2->resize(
+        kScrollBarThickness,
+        std::max(kTiltBarLength, kTiltBarLength * view.height() / kDesignedViewHeight));
     ScrollBar2->move(0,
                      client_height - ScrollBar2->height() - ScrollBar1->height() - kHeaderHeight);
     ScrollBar1->move(ScrollBar2->width(), client_height - ScrollBar1->height() - kHeaderHeight);
@@ -463,7 +566,7 @@ void TMain::FormResize() {
     ScrollBar2->raise();
     const QSize page = TabbedNotebook1->clientSize();
     PropertyPage1->placeAt(
-        {0, PropertyPage::kTop, page.width(), std::max(0, page.height() - PropertyPage::kTop)});
+        {0, property_top_, page.width(), std::max(0, page.height() - property_top_)});
     BitBtn4->move(page.width() - BitBtn4->width() - kCloseMargin,
                   page.height() - BitBtn4->height() - kCloseMargin - kHeaderHeight);
 }
@@ -510,24 +613,31 @@ void TMain::BitBtn5Click() {
     model_.levels.AddLevel(model_.generators.Deviation);
     ListBox1->addItem(QStringLiteral("Branch%1").arg(model_.levels.CountLevels()));
     assert(ListBox1->count() == model_.levels.CountLevels());
+    history_->recordAdd(model_.levels[model_.levels.CountLevels() - 1]);
 }
 
 void TMain::BitBtn6Click() {
     const int k = selectedLevelItem();
     if (k < 0)
         return;
+    const TLevel removed = model_.levels[k];
     if (ListBox1->count() == 1) {
         clearLevels();
         // A tree whose levels are all gone can no longer be planted; the
         // view shows that rather than the tree it no longer has.
         model_.segments.ClearSegments();
+        showNoTree();
         ViewArea1->DrawTree();
+        history_->recordDelete(k, removed, 0, std::nullopt);
         return;
     }
     const int s = k == 0 ? 0 : k - 1;
     // The user leaf is saved inside level 1's record; when level 1 goes, the
     // level that takes its place carries it on, or the next Save loses it.
     const bool moves_user_leaf = k == 0 && hasUserLeafBlock(model_.levels[0]);
+    std::optional<DeleteLevelCommand::NewFirst> new_first;
+    if (moves_user_leaf)
+        new_first = DeleteLevelCommand::NewFirst{model_.levels[1], model_.levels[1]};
     model_.levels.DeleteLevel(k);
     std::optional<QString> failure;
     if (moves_user_leaf) {
@@ -549,6 +659,9 @@ void TMain::BitBtn6Click() {
     PropertyPage1->ShowPage(PropertyPage1->currentTab(), true);
     PropertyPage1->LoadPage(PropertyPage1->currentTab());
     assert(ListBox1->count() == model_.levels.CountLevels());
+    if (new_first)
+        new_first->after = model_.levels[0];
+    history_->recordDelete(k, removed, s, new_first);
     if (failure)
         dialogs_.error(*failure);
 }
@@ -578,11 +691,29 @@ void TMain::BitBtn10Click() {
         dialogs_.warning(text(kTryWithAdd));
         return;
     }
+    // A kept seed grows the tree it grew before; otherwise every Grow takes
+    // a fresh one from the clock-seeded generator.
+    SeedBox& seed_box = *StatusLine1->Seed;
+    uint64_t seed = 0;
+    if (seed_box.kept()) {
+        const std::string typed = seed_box.seedText().toStdString();
+        const std::optional<uint64_t> kept = parseSeedText(typed);
+        if (!kept) {
+            dialogs_.error(text(invalidSeedText(typed)));
+            return;
+        }
+        seed = *kept;
+    } else {
+        seed = freshSeed(model_.rnd);
+    }
     std::optional<QString> failure;
+    planted_from_.reset();
+    QElapsedTimer clock;
+    clock.start();
     {
         const BusyCursor busy;
         try {
-            GrowTree(model_.levels, model_.segments, model_.rnd);
+            planted_from_ = growFromSeed(model_.levels, model_.segments, seed);
         } catch (const Error& e) {
             // The segments grown before the error stay and are drawn.
             failure = text(e.what());
@@ -590,6 +721,17 @@ void TMain::BitBtn10Click() {
             failure = text(kOutOfMemory);
         }
     }
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    seed_box.showSeed(seed);
+    GrownTreeFacts facts;
+    facts.levels = model_.levels.CountLevels();
+    facts.segments = static_cast<int64_t>(std::max<std::size_t>(model_.segments.size(), 1) - 1);
+    if (facts.segments > 0)
+        facts.leaves = estimateModelSize(model_.segments, model_.levels, model_.shapes).leaves;
+    facts.seconds = seconds;
+    facts.complete = !failure;
+    StatusLine1->showGrown(facts);
+    updateMinimumSize();
     if (failure)
         dialogs_.error(*failure);
     ViewArea1->DrawTree();
@@ -598,28 +740,43 @@ void TMain::BitBtn10Click() {
 // ---------------------------------------------------------------- file commands
 
 void TMain::BitBtn7Click() {
+    if (!mayDropDescription(BitBtn7))
+        return;
+    DescriptionState before = history_->snapshot();
     model_.segments.ClearSegments();
+    showNoTree();
     clearLevels();
     Label3->setText(text(kNoName));
     TabbedNotebook1->setPageIndex(kPropertiesPage);
     // The view shows what Plant would write: nothing.
     ViewArea1->DrawTree();
+    if (!before.levels.empty() || before.file_name != Label3->text())
+        history_->recordReplace(text("New"), std::move(before), history_->snapshot());
+    updateTitle();
 }
 
 void TMain::BitBtn1Click() {
+    if (!mayDropDescription(BitBtn1))
+        return;
     const std::optional<FileAnswer> answer = dialogs_.openFile(fopen);
     if (!answer)
         return;
     fopen.file_name = answer->file_name;
+    getFile(answer->file_name);
+}
+
+bool TMain::getFile(const QString& file_name) {
+    DescriptionState before = history_->snapshot();
     // The old levels go, and with them the rows that showed one of them and
     // the tree grown from them; the view shows that at once.
     model_.segments.ClearSegments();
+    showNoTree();
     clearLevels();
     ViewArea1->DrawTree();
     std::optional<QString> failure;
     LoadReport report;
     try {
-        report = LoadProperties(fileNameOf(answer->file_name), model_.levels, model_.shapes);
+        report = LoadProperties(fileNameOf(file_name), model_.levels, model_.shapes);
     } catch (const Error& e) {
         failure = text(e.what());
     } catch (const std::bad_alloc&) {
@@ -633,31 +790,47 @@ void TMain::BitBtn1Click() {
         // instead of overwriting either.
         if (!model_.levels.empty())
             Label3->setText(text(kNoName));
+        if (!before.levels.empty() || !model_.levels.empty())
+            history_->recordReplace(text("Get"), std::move(before), history_->snapshot());
+        updateTitle();
         dialogs_.error(*failure);
-        return;
+        return false;
     }
-    Label3->setText(answer->file_name);
+    Label3->setText(file_name);
+    history_->recordReplace(QStringLiteral("Get %1").arg(shownFileName(file_name)),
+                            std::move(before), history_->snapshot());
+    history_->markSaved();
+    rememberFile(file_name);
+    updateTitle();
     TabbedNotebook1->setPageIndex(kPropertiesPage);
     if (report.warning)
         dialogs_.warning(text(*report.warning));
+    return true;
 }
 
 void TMain::BitBtn9Click() {
     if (!PropertyPage1->storeTyped(BitBtn2))
         return;
-    if (Label3->text() == text(kNoName)) {
-        SaveAs();
-        return;
-    }
+    saveDescription();
+}
+
+bool TMain::saveDescription() {
+    if (Label3->text() == text(kNoName))
+        return SaveAs();
     if (model_.levels.empty()) {
         dialogs_.warning(text(kNoPropertiesSet));
-        return;
+        return false;
     }
     try {
         SaveProperties(fileNameOf(Label3->text()), model_.levels);
     } catch (const Error& e) {
         dialogs_.error(text(e.what()));
+        return false;
     }
+    history_->markSaved();
+    rememberFile(Label3->text());
+    updateTitle();
+    return true;
 }
 
 void TMain::tbun() {
@@ -666,22 +839,26 @@ void TMain::tbun() {
     SaveAs();
 }
 
-void TMain::SaveAs() {
+bool TMain::SaveAs() {
     if (model_.levels.empty()) {
         dialogs_.warning(text(kNoPropertiesSet));
-        return;
+        return false;
     }
     const std::optional<FileAnswer> answer = dialogs_.saveFile(fsave);
     if (!answer)
-        return;
+        return false;
     fsave.file_name = answer->file_name;
     try {
         SaveProperties(fileNameOf(answer->file_name), model_.levels);
     } catch (const Error& e) {
         dialogs_.error(text(e.what()));
-        return;
+        return false;
     }
     Label3->setText(answer->file_name);
+    history_->markSaved();
+    rememberFile(answer->file_name);
+    updateTitle();
+    return true;
 }
 
 void TMain::PlantCommand() {
@@ -703,15 +880,68 @@ void TMain::PlantCommand() {
     saver1.file_name = target.file_name;
     if (!target.format)
         return;
+    // The model is written on a thread of its own from copies of the tree,
+    // so that a large one shows its progress and can be stopped.
+    std::optional<QString> failure;
     try {
-        const BusyCursor busy;
-        ExportModel(*target.format, fileNameOf(target.file_name), model_.segments, model_.levels,
-                    model_.shapes, model_.rnd);
+        auto job = std::make_unique<PlantJob>(*target.format, fileNameOf(target.file_name),
+                                              model_.segments, model_.levels, model_.shapes,
+                                              plantingRandom());
+        if (!waitForPlant(*job, target.file_name)) {
+            cancelled_plants_.push_back(std::move(job));
+            return;
+        }
+        const PlantCounts counts = job->commit();
+        StatusLine1->showPlanted(target.file_name, counts.vertices, counts.faces);
     } catch (const Error& e) {
-        dialogs_.error(text(e.what()));
+        failure = text(e.what());
     } catch (const std::bad_alloc&) {
-        dialogs_.error(text(kOutOfMemory));
+        failure = text(kOutOfMemory);
     }
+    if (failure)
+        dialogs_.error(*failure);
+}
+
+Random TMain::plantingRandom() const {
+    return planted_from_ ? *planted_from_ : model_.rnd;
+}
+
+bool TMain::waitForPlant(PlantJob& job, const QString& file_name) {
+    // Cancelled plants that have ended need no keeping.
+    std::erase_if(cancelled_plants_, [](const auto& old) { return old->finished(); });
+    // A plant that ends within a second shows no progress box; until the box
+    // is up, the hourglass shows and the window takes no input.
+    std::optional<BusyCursor> busy(std::in_place);
+    QProgressDialog progress(QStringLiteral("Planting %1...").arg(QFileInfo(file_name).fileName()),
+                             QStringLiteral("Cancel"), 0, 0, this);
+    progress.setWindowTitle(QStringLiteral("Plant"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    constexpr int kSteps = 1000;
+    while (!job.finished()) {
+        if (progress.wasCanceled()) {
+            job.cancel();
+            StatusLine1->showMessage(
+                QStringLiteral("Plant of %1 cancelled").arg(QFileInfo(file_name).fileName()));
+            return false;
+        }
+        if (const uint64_t expected = job.bytesExpected(); expected > 0) {
+            progress.setMaximum(kSteps);
+            const uint64_t written = std::min(job.bytesWritten(), expected);
+            progress.setValue(static_cast<int>(written * (kSteps - 1) / expected));
+        } else {
+            progress.setValue(0);
+        }
+        if (progress.isVisible())
+            busy.reset();
+        job.waitFor(std::chrono::milliseconds(40));
+        QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                             : QEventLoop::ExcludeUserInputEvents);
+    }
+    return true;
 }
 
 void TMain::Image1Click() {
@@ -810,6 +1040,297 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- fitting the font
+
+void TMain::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && StatusLine1 != nullptr) {
+        fitControls();
+        FormResize();
+    }
+}
+
+void TMain::fitControls() {
+    // The File page: the command buttons one under the other, the recent
+    // files beside Get..., the picture right of them, the file name below.
+    QSize button(kFileButtonWidth, kFileButtonHeight);
+    for (const QPushButton* b : {BitBtn7, BitBtn1, BitBtn9, BitBtn2, BitBtn3})
+        button = fittedSize(*b, button);
+    int y = kFileButtonTop;
+    for (QPushButton* b : {BitBtn7, BitBtn1, BitBtn9, BitBtn2}) {
+        b->setGeometry(QRect(QPoint(kFileLeft, y), button));
+        y += button.height() + kFileButtonGap;
+    }
+    BitBtn3->setGeometry(QRect(QPoint(kFileLeft, y + kPlantGap), button));
+    RecentButton->setGeometry(kFileLeft + button.width() + 2, BitBtn1->y(),
+                              std::max(20, RecentButton->sizeHint().width()), button.height());
+    Image1->move(std::max(kPictureLeft, RecentButton->geometry().right() + 2), kFileButtonTop);
+    const QSize name_caption = fittedSize(*Label2, {120, 18});
+    Label2->setGeometry(kFileLeft, std::max(kFileNameTop, BitBtn3->geometry().bottom() + 12),
+                        name_caption.width(), name_caption.height());
+    Label3->setGeometry(kFileLeft, Label2->geometry().bottom() + 1, 236,
+                        std::max(40, 2 * Label3->fontMetrics().lineSpacing() + 4));
+    BitBtn4->resize(fittedSize(*BitBtn4, {89, kFileButtonHeight}));
+    // The design leaves 15 pixels right of the picture.
+    const int file_width = std::max(Image1->geometry().right(), Label3->geometry().right()) + 16;
+    // Close sits in the lower right corner: above it must be nothing that
+    // shares its columns.
+    const int close_left = file_width - kCloseMargin - BitBtn4->width();
+    int file_height = Label3->geometry().bottom() + 5;
+    for (const QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Label3),
+                             static_cast<QWidget*>(BitBtn3)}) {
+        if (w->geometry().right() >= close_left - 4)
+            file_height = std::max(file_height, w->geometry().bottom() + 5 + BitBtn4->height() +
+                                                    kCloseMargin + kHeaderHeight);
+    }
+
+    // The Properties page: the level list, Add and Delete beside it, Grow,
+    // the bevel, and the rows below it.
+    const QSize level_caption = fittedSize(*Label1, {137, 18});
+    Label1->setGeometry(16, 4, level_caption.width(), level_caption.height());
+    ListBox1->setGeometry(16, Label1->geometry().bottom() + 3, 137, 65);
+    const QSize list_button = fittedSize(*BitBtn6, fittedSize(*BitBtn5, {49, 25}));
+    const int list_button_left = std::max(160, ListBox1->geometry().right() + 8);
+    BitBtn5->setGeometry(QRect(QPoint(list_button_left, ListBox1->y()), list_button));
+    BitBtn6->setGeometry(QRect(
+        QPoint(list_button_left, std::max(64, BitBtn5->geometry().bottom() + 16)), list_button));
+    BitBtn10->setGeometry(QRect(QPoint(std::max(240, BitBtn5->geometry().right() + 32), 32),
+                                fittedSize(*BitBtn10, {73, 49})));
+    const int bevel_top =
+        std::max({96, ListBox1->geometry().bottom() + 8, BitBtn6->geometry().bottom() + 8,
+                  BitBtn10->geometry().bottom() + 8});
+    Bevel1->move(0, bevel_top);
+    property_top_ = bevel_top + 4;
+    PropertyPage1->fitToFont();
+    const QSize rows = PropertyPage1->minimumContentSize();
+    const int properties_width = std::max(BitBtn10->geometry().right() + 1 + 16, rows.width());
+    const int properties_height = property_top_ + rows.height();
+
+    const int tabs = TabbedNotebook1->tabBar()->sizeHint().height();
+    notebook_minimum_ = QSize(std::max({file_width, properties_width, kNotebookWidth - 2}) + 2,
+                              std::max(file_height, properties_height) + tabs);
+    notebook_width_ = std::max(notebook_width_, notebook_minimum_.width());
+    fitStatusLine();
+    updateMinimumSize();
+}
+
+void TMain::updateMinimumSize() {
+    // The view keeps room for its two scroll bars.
+    constexpr int kViewMinimum = kScrollBarThickness + kTurnBarLength;
+    const int width =
+        std::max(notebook_minimum_.width() + kViewMinimum, StatusLine1->minimumSizeHint().width());
+    const int form = std::max(notebook_minimum_.height() + kHeaderHeight,
+                              kTiltBarLength + kScrollBarThickness + kHeaderHeight);
+    setMinimumSize(width, form + StatusLine1->height());
+}
+
+// ---------------------------------------------------------------- the mouse on the view
+
+void TMain::showAnglesOnBars() {
+    const QSignalBlocker quiet_turn(ScrollBar1);
+    const QSignalBlocker quiet_tilt(ScrollBar2);
+    ScrollBar1->setValue(scrollPositionOf(view_.CurZradians));
+    ScrollBar2->setValue(scrollPositionOf(view_.CurXYradians));
+}
+
+void TMain::viewDragged(QPoint delta) {
+    ViewState turned = view_;
+    dragView(turned, delta.x(), delta.y());
+    // A turn that would put the tree beyond what can be drawn is not taken.
+    if (!drawable(projectedBounds(model_.segments, turned), turned, ViewArea1->viewSize()))
+        return;
+    view_ = turned;
+    showAnglesOnBars();
+    ViewArea1->DrawTree();
+}
+
+void TMain::viewPanned(QPoint delta) {
+    ViewState moved = view_;
+    moved.OffsetX += delta.x();
+    moved.OffsetY += delta.y();
+    if (!drawable(projectedBounds(model_.segments, moved), moved, ViewArea1->viewSize()))
+        return;
+    view_ = moved;
+    ViewArea1->DrawTree();
+}
+
+void TMain::viewWheeled(QPointF at, int eighths) {
+    const ViewFrame frame =
+        zoomAbout(view_, ViewArea1->viewSize(), at.x(), at.y(), wheelZoomFactor(eighths));
+    ViewState zoomed = view_;
+    zoomed.Zoom = frame.zoom;
+    zoomed.OffsetX = frame.offset_x;
+    zoomed.OffsetY = frame.offset_y;
+    // Zooming in stops where the tree would no longer fit 16-bit
+    // coordinates, rather than ending in a range error.
+    if (!drawable(projectedBounds(model_.segments, zoomed), zoomed, ViewArea1->viewSize()))
+        return;
+    view_ = zoomed;
+    ViewArea1->DrawTree();
+}
+
+void TMain::Fit1Click() {
+    if (model_.segments.size() <= 1) {
+        dialogs_.warning(text(kNoTreeGrown));
+        return;
+    }
+    const std::optional<ViewFrame> frame =
+        fitView(model_.segments, view_, ViewArea1->viewSize(), kFitMargin);
+    if (!frame)
+        return;
+    view_.Zoom = frame->zoom;
+    view_.OffsetX = frame->offset_x;
+    view_.OffsetY = frame->offset_y;
+    ViewArea1->DrawTree();
+}
+
+// ---------------------------------------------------------------- undo and unsaved work
+
+void TMain::buildUndoActions() {
+    history_ = new DescriptionHistory(*this, this);
+    PropertyPage1->setHistory(history_);
+    UndoAction = history_->stack().createUndoAction(this, text("Undo"));
+    UndoAction->setShortcuts(undoKeys());
+    RedoAction = history_->stack().createRedoAction(this, text("Redo"));
+    RedoAction->setShortcuts(redoKeys());
+    for (QAction* action : {UndoAction, RedoAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    connect(history_, &DescriptionHistory::historyChanged, this, &TMain::updateTitle);
+}
+
+TLeafShape& TMain::undoUserLeaf() {
+    return model_.shapes[kUserLeaf];
+}
+
+QString TMain::undoFileName() const {
+    return Label3->text();
+}
+
+void TMain::setUndoFileName(const QString& name) {
+    Label3->setText(name);
+}
+
+void TMain::showRestoredLevels() {
+    refillLevelList();
+    if (const std::optional<int> current = model_.levels.currentIndex())
+        selectLevelItem(*current);
+    PropertyPage1->reload();
+    assert(ListBox1->count() == model_.levels.CountLevels());
+    updateTitle();
+}
+
+bool TMain::descriptionChanged() const {
+    // An empty list that belongs to no file holds nothing to lose.
+    if (model_.levels.empty() && Label3->text() == text(kNoName))
+        return false;
+    return history_->changed();
+}
+
+void TMain::updateTitle() {
+    const bool nothing_loaded = model_.levels.empty() && Label3->text() == text(kNoName);
+    setWindowTitle(windowTitleFor(Label3->text(), nothing_loaded, descriptionChanged()));
+}
+
+bool TMain::mayDropDescription(const QWidget* command) {
+    // A value typed and not stored yet is part of the work: it is asked
+    // about, and saving stores it first (or stops at a value that does not
+    // store, which the user is told).
+    const bool typed = PropertyPage1->typedSinceStore();
+    return ui::mayDropDescription(
+        dialogs_, Label3->text(), typed || descriptionChanged(),
+        [this, command] { return PropertyPage1->storeTyped(command) && saveDescription(); });
+}
+
+void TMain::showNoTree() {
+    planted_from_.reset();
+    StatusLine1->showNoTree();
+}
+
+// ---------------------------------------------------------------- the window between runs
+
+void TMain::restoreWindow(const WindowSettings& stored) {
+    recent_files_.clear();
+    for (const std::string& name : stored.files)
+        recent_files_.append(QString::fromStdString(name));
+    fillRecentMenu();
+    if (stored.ControlWidth > 0)
+        notebook_width_ = stored.ControlWidth;
+    if (!stored.placed)
+        return;
+    const QRect place(stored.Left, stored.Top, stored.Width, stored.Height);
+    // A place on a screen that is no longer there is not taken; the size is.
+    bool on_a_screen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        on_a_screen = on_a_screen || screen->availableGeometry().intersects(place);
+    if (on_a_screen)
+        setGeometry(place);
+    else
+        resize(place.size());
+    if (stored.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+WindowSettings TMain::windowNow() const {
+    WindowSettings now;
+    const bool maximized = isMaximized() && normalGeometry().isValid();
+    const QRect place = maximized ? normalGeometry() : geometry();
+    now.placed = true;
+    now.Left = place.x();
+    now.Top = place.y();
+    now.Width = place.width();
+    now.Height = place.height();
+    now.Maximized = isMaximized();
+    now.ControlWidth = notebook_width_;
+    for (const QString& name : recent_files_)
+        now.files.push_back(name.toStdString());
+    return now;
+}
+
+// ---------------------------------------------------------------- recent files
+
+void TMain::rememberFile(const QString& file_name) {
+    recent_files_.removeAll(file_name);
+    recent_files_.prepend(file_name);
+    while (recent_files_.size() > kRecentFileCount)
+        recent_files_.removeLast();
+    fillRecentMenu();
+}
+
+void TMain::fillRecentMenu() {
+    if (RecentButton == nullptr)
+        return;
+    QMenu* menu = RecentButton->menu();
+    menu->clear();
+    for (int i = 0; i < recent_files_.size(); ++i) {
+        const QString name = recent_files_[i];
+        // "&1 oak.dat" and so on, the folder in the tip.
+        QAction* item =
+            menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(name).fileName()),
+                            this, [this, name] { openRecentFile(name); });
+        item->setToolTip(name);
+        item->setStatusTip(name);
+    }
+    menu->setToolTipsVisible(true);
+    RecentButton->setEnabled(!recent_files_.isEmpty());
+}
+
+void TMain::openRecentFile(const QString& file_name) {
+    // A file that is gone leaves the list, and the levels stay as they are.
+    if (!QFileInfo::exists(file_name)) {
+        recent_files_.removeAll(file_name);
+        fillRecentMenu();
+        dialogs_.error(
+            QStringLiteral("Cannot open '%1': %2").arg(file_name, text(systemErrorText(ENOENT))));
+        return;
+    }
+    if (!mayDropDescription(RecentButton))
+        return;
+    fopen.file_name = file_name;
+    getFile(file_name);
 }
 
 }  // namespace vimble::ui

@@ -6,27 +6,37 @@
 // HelpSystem.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/dialogs.h"
 #include "ui/editors.h"
 #include "ui/model.h"
+#include "ui/undo_commands.h"
 #include "view/view_state.h"
 
 class QAction;
+class QFrame;
 class QHeaderView;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+class QToolButton;
 
 namespace vimble::ui {
 
+class DescriptionHistory;
 class HelpSystem;
 class PictureLabel;
+class PlantJob;
 class PropertyPage;
+class StatusLine;
 class TabbedNotebook;
 class ViewArea;
 
@@ -38,7 +48,7 @@ inline constexpr const char* kNoTreeGrown =
 inline constexpr const char* kInvalidNumber =
     "Invalid number was entered. Old value will be preserved.";
 
-class TMain : public QWidget {
+class TMain : public QWidget, private UndoTarget {
     Q_OBJECT
   public:
     // Reads the settings file at `settings_path` now and writes it back when
@@ -49,6 +59,11 @@ class TMain : public QWidget {
 
     const ViewState& viewState() const { return view_; }
     const Model& model() const { return model_; }
+    // The undo history of the level list.
+    DescriptionHistory& history() { return *history_; }
+    // The height of the designed form: the window without the status line
+    // below it. The layout rules measure from it.
+    int formHeight() const;
 
     // The editors the property page opens; they must outlive the window.
     void setEditors(ProfileEditing* profiles, LeafShapeEditing* leaves);
@@ -68,7 +83,8 @@ class TMain : public QWidget {
     void BitBtn1Click();
     void BitBtn9Click();
     void tbun();
-    void SaveAs();
+    // True when the levels were written.
+    bool SaveAs();
     void PlantCommand();
     void BitBtn4Click();
     void Image1Click();
@@ -83,6 +99,17 @@ class TMain : public QWidget {
     void Width1Click();
     void Redraw1Click();
     void Autoredraw1Click();
+    // Frames the whole grown tree in the view.
+    void Fit1Click();
+    // The mouse on the view: a left drag turns and tilts, a middle drag
+    // moves the picture, the wheel zooms about the pointer.
+    void viewDragged(QPoint delta);
+    void viewPanned(QPoint delta);
+    void viewWheeled(QPointF at, int eighths);
+
+    // The last files read or saved, newest first, and Get of one of them.
+    QStringList recentFiles() const { return recent_files_; }
+    void openRecentFile(const QString& file_name);
 
     // F1: the topic of the focused control or of its nearest parent with one.
     void showHelpForFocus();
@@ -107,6 +134,9 @@ class TMain : public QWidget {
     QAction* set1 = nullptr;
     QAction* Autoredraw1 = nullptr;
     QAction* N2 = nullptr;  // one of the blank items
+    QAction* Fit1 = nullptr;
+    QAction* UndoAction = nullptr;
+    QAction* RedoAction = nullptr;
     // File page.
     QPushButton* BitBtn7 = nullptr;
     QPushButton* BitBtn1 = nullptr;
@@ -117,6 +147,7 @@ class TMain : public QWidget {
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     PictureLabel* Image1 = nullptr;
+    QToolButton* RecentButton = nullptr;  // the recent files, beside Get...
     // Properties page.
     QLabel* Label1 = nullptr;
     QListWidget* ListBox1 = nullptr;
@@ -125,6 +156,9 @@ class TMain : public QWidget {
     QPushButton* BitBtn10 = nullptr;
     // The rows of the level's properties and their tab set, below the bevel.
     PropertyPage* PropertyPage1 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    // Along the bottom, below the header: the grown tree, its seed, Plant's report.
+    StatusLine* StatusLine1 = nullptr;
 
     // The dialogs' settings; each keeps the name last chosen in it.
     FileDialogSettings fopen;
@@ -140,6 +174,7 @@ class TMain : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -148,6 +183,8 @@ class TMain : public QWidget {
     void buildViewArea();
     void buildScrollBars();
     void buildHeader();
+    void buildStatusLine();
+    void fitStatusLine();
     void buildNotebook();
     QWidget* buildFilePage();
     QWidget* buildPropertiesPage();
@@ -156,6 +193,11 @@ class TMain : public QWidget {
     void installHelpKey();
     void installPageKeys();
     void alignControls();
+    // Grows the controls where the font needs more room than the design
+    // gives (at the designed font the design stands) and sets the least
+    // size of the window at which nothing overlaps.
+    void fitControls();
+    void updateMinimumSize();
 
     void FormCreate();
     void FormDestroy();
@@ -168,12 +210,50 @@ class TMain : public QWidget {
     void refillLevelList();
     void showPopupMenu(QWidget* over, const QPoint& pos);
 
+    // UndoTarget: undo and redo put the levels, the user leaf and the file
+    // name back, and the window shows them.
+    LevelList& undoLevels() override { return model_.levels; }
+    TLeafShape& undoUserLeaf() override;
+    QString undoFileName() const override;
+    void setUndoFileName(const QString& name) override;
+    void showRestoredLevels() override;
+    void buildUndoActions();
+    void updateTitle();
+    bool descriptionChanged() const;
+    // Before New, Get and closing: the question about unsaved changes. True
+    // when the command may go on.
+    bool mayDropDescription(const QWidget* command);
+    bool saveDescription();
+    bool getFile(const QString& file_name);
+    void rememberFile(const QString& file_name);
+    void fillRecentMenu();
+    void restoreWindow(const WindowSettings& stored);
+    WindowSettings windowNow() const;
+
+    void showNoTree();
+    // The scroll bars show the angles the mouse set, without their change
+    // handlers rounding them to the bars' steps.
+    void showAnglesOnBars();
+    bool waitForPlant(PlantJob& job, const QString& file_name);
+    Random plantingRandom() const;
+
     Model& model_;
     Dialogs& dialogs_;
     HelpSystem& help_;
     std::string settings_path_;
     ViewState view_;
     int notebook_width_;
+    QSize notebook_minimum_;
+    // Where the property rows start, below the bevel.
+    int property_top_;
+    DescriptionHistory* history_ = nullptr;
+    // The generator as the last Grow left it: every Plant of the tree on
+    // screen starts from it, as `vimble plant --seed` does after growing.
+    std::optional<Random> planted_from_;
+    // Plants the user cancelled whose threads have not ended yet; they
+    // write nowhere anyone looks and are waited for at the end.
+    std::vector<std::unique_ptr<PlantJob>> cancelled_plants_;
+    QStringList recent_files_;
 };
 
 }  // namespace vimble::ui

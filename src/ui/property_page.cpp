@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "tree/error.h"
+#include "ui/control_fit.h"
+#include "ui/description_history.h"
 #include "ui/dialogs.h"
 #include "ui/help_context.h"
 #include "ui/thumbnail.h"
@@ -71,6 +73,7 @@ PropertyPage::PropertyPage(LevelList& levels, LeafShapes& shapes, Dialogs& dialo
     buildRows();
     buildLeafTypeRow();
     buildTabSet();
+    fitToFont();
 }
 
 void PropertyPage::setEditors(ProfileEditing* profiles, LeafShapeEditing* leaves) {
@@ -155,6 +158,68 @@ void PropertyPage::buildTabSet() {
     // before the tab changes; the arrow keys switch tabs from there.
     TabSet1->setFocusPolicy(Qt::StrongFocus);
     connect(TabSet1, &QTabBar::currentChanged, this, &PropertyPage::TabSet1Change);
+}
+
+void PropertyPage::fitToFont() {
+    // Every caption a row label can show: the widest word sets the least
+    // width (the rest wraps), the most lines the least height.
+    const QFontMetrics metrics = lab1->fontMetrics();
+    int label_width = kLabelWidth;
+    for (const PropertyTab& tab : propertyTabs())
+        for (int r = 0; r < kPropertyRowCount; ++r)
+            for (const bool level1 : {false, true})
+                for (const QString& word : text(rowCaption(tab, r, level1)).split(QLatin1Char(' ')))
+                    label_width = std::max(label_width, metrics.horizontalAdvance(word) + 2);
+    int label_height = kWrapHeight;
+    for (const PropertyTab& tab : propertyTabs())
+        for (int r = 0; r < kPropertyRowCount; ++r)
+            for (const bool level1 : {false, true})
+                label_height =
+                    std::max(label_height, metrics.boundingRect(QRect(0, 0, label_width, 1 << 20),
+                                                                Qt::TextWordWrap,
+                                                                text(rowCaption(tab, r, level1)))
+                                                   .height() +
+                                               2);
+    const int edit_height = std::max(kEditHeight, Edit1->minimumSizeHint().height());
+    const int edit_left = std::max(kEditLeft, kLabelLeft + label_width + 4);
+    const int panel_left = std::max(kPanelLeft, edit_left + kEditWidth + 31);
+    const QSize panel = graf1->size();
+
+    // Each row is centred where the design has it: the edit box 20 and the
+    // caption 24 below the thumbnail's top. A taller font moves the rows
+    // apart, never closer than designed.
+    const int top_offset = std::min({0, 20 - edit_height / 2, 24 - label_height / 2});
+    const int bottom_offset =
+        std::max({panel.height(), 20 + (edit_height + 1) / 2, 24 + (label_height + 1) / 2});
+    const int pitch = std::max(kPanelTop[1] - kPanelTop[0], bottom_offset - top_offset + 6);
+    int row_top = std::max(onPage(kPanelTop[0]), 4 - top_offset);
+    for (std::size_t r = 0; r < kPropertyRowCount; ++r) {
+        labels()[r]->setGeometry(kLabelLeft, row_top + 24 - label_height / 2, label_width,
+                                 label_height);
+        edits()[r]->setGeometry(edit_left, row_top + 20 - edit_height / 2, kEditWidth, edit_height);
+        panels()[r]->move(panel_left, row_top);
+        if (r + 1 < kPropertyRowCount)
+            row_top += pitch;
+    }
+    // The fourth row: the leaf type box beside its caption, or the check box.
+    const int fourth =
+        std::max(row_top + onPage(kComboTop) - onPage(kPanelTop[2]), row_top + bottom_offset + 14);
+    const QSize combo = fittedSize(*ComboBox1, {kComboWidth, ComboBox1->sizeHint().height()});
+    ComboBox1->setGeometry(edit_left, fourth, combo.width(), combo.height());
+    const QSize caption = fittedSize(*lab4, {kLabelWidth, kLabelHeight});
+    lab4->setGeometry(kLabelLeft, fourth + 8 + (kLabelHeight - caption.height()) / 2,
+                      std::max(label_width, caption.width()), caption.height());
+    const QSize check = fittedSize(*CheckBox1, {kCheckBoxWidth, 24});
+    CheckBox1->setGeometry(kLabelLeft, fourth + 4, check.width(), check.height());
+    const int bottom = std::max({fourth + combo.height(), lab4->geometry().bottom() + 1,
+                                 CheckBox1->geometry().bottom() + 1});
+    minimum_size_ =
+        QSize(std::max(std::max({panel_left + panel.width(), ComboBox1->geometry().right() + 1,
+                                 CheckBox1->geometry().right() + 1}) +
+                           8,
+                       TabSet1->sizeHint().width()),
+              bottom + 6 + TabSet1->sizeHint().height());
+    placeTabSet();
 }
 
 void PropertyPage::placeAt(const QRect& rect) {
@@ -266,7 +331,20 @@ void PropertyPage::StorePage(int t) {
         edit->setModified(false);
 }
 
+void PropertyPage::reload() {
+    const BusyScope busy(busy_);
+    if (levels_.CurrentLevel() == nullptr) {
+        // Tabs 1 and 2 between them list every row control.
+        ShowPage(1, false);
+        ShowPage(2, false);
+        return;
+    }
+    ShowPage(current_tab_, true);
+    LoadPage(current_tab_);
+}
+
 bool PropertyPage::storeReporting(int t) {
+    const LevelEditScope record(history_);
     try {
         StorePage(t);
         return true;
@@ -277,6 +355,7 @@ bool PropertyPage::storeReporting(int t) {
 }
 
 bool PropertyPage::storeAfterLeaving(const QWidget* control) {
+    const LevelEditScope record(history_);
     const QPointer<QWidget> failed_to = std::exchange(failed_exit_to_, nullptr);
     try {
         StorePage(current_tab_);
@@ -362,6 +441,8 @@ bool PropertyPage::ComboBox1Click() {
 }
 
 void PropertyPage::leafTypePicked() {
+    // The pick and what it opens are one step of the history.
+    const LevelEditScope record(history_);
     // As with the platform's box, a click that fails ends the pick there.
     if (ComboBox1Click()) {
         ComboBox1Change();
@@ -395,6 +476,7 @@ bool PropertyPage::keepUserLeaf(const TLeafShape& before) {
 }
 
 void PropertyPage::ComboBox1Change() {
+    const LevelEditScope record(history_);
     const BusyScope busy(busy_);
     const int index = ComboBox1->currentIndex();
     const TLeafShape before = shapes_[kUserLeaf];
@@ -437,6 +519,7 @@ void PropertyPage::EditThumbnail(TImageX* thumbnail, int group) {
     assert(group >= 0 && group < kPropertyRowCount);
     if (profile_editor_ == nullptr)
         return;
+    const LevelEditScope record(history_);
     const BusyScope busy(busy_);
     thumbnail->values = profile_editor_->editProfile(ThumbCaptions[static_cast<std::size_t>(group)],
                                                      thumbnail->values);
@@ -473,6 +556,16 @@ bool PropertyPage::eventFilter(QObject* watched, QEvent* event) {
     if (std::find(edit_list.begin(), edit_list.end(), watched) == edit_list.end())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // An edit box keeps Ctrl+Z for what was typed in it; once that is
+            // stored, the keys go to the window and undo the levels.
+            const auto* edit = static_cast<const QLineEdit*>(watched);
+            if (!edit->isModified() && isUndoOrRedoKey(*static_cast<const QKeyEvent*>(event))) {
+                event->ignore();
+                return true;
+            }
+            break;
+        }
         case QEvent::KeyPress: {
             const auto* key = static_cast<const QKeyEvent*>(event);
             if (key->modifiers() & ~Qt::KeypadModifier)

@@ -27,6 +27,7 @@ class QTabBar;
 
 namespace vimble::ui {
 
+class DescriptionHistory;
 class Dialogs;
 class ThumbnailPanel;
 class TImageX;
@@ -45,11 +46,25 @@ class PropertyPage : public QWidget {
     // The editors the thumbnails and the leaf type box open; until they are
     // set, a click on a thumbnail or "Edit user leaf" opens nothing.
     void setEditors(ProfileEditing* profiles, LeafShapeEditing* leaves);
+    // Where the page records each change it makes to a level, as one undo
+    // step per thing the user does; none records nothing.
+    void setHistory(DescriptionHistory* history) { history_ = history; }
     // Sets the geometry and puts the tab set along the bottom at once, also
     // while the page is hidden (when Qt would defer the resize event).
     void placeAt(const QRect& rect);
+    // Grows the rows where the font needs more room than the design gives
+    // (at the designed font the design stands), and works out the least
+    // size that shows every row of every tab whole.
+    void fitToFont();
+    QSize minimumContentSize() const { return minimum_size_; }
 
     int currentTab() const { return current_tab_; }
+
+    // Shows the selected level on the current tab, or no rows when none is
+    // selected, after undo or redo changed the levels under the page. What
+    // was typed and not stored is dropped, and the focus moves this causes
+    // store nothing.
+    void reload();
 
     // Each takes a tab index 0..6; any other index does nothing.
     void ShowPage(int t, bool show);
@@ -69,6 +84,8 @@ class PropertyPage : public QWidget {
     // that store failed; the user has been told, once, even when leaving the
     // box for `command` has just reported the same failure.
     bool storeTyped(const QWidget* command);
+    // Whether an edit box of the tab holds text typed since the last store.
+    bool typedSinceStore() const;
 
     // Handlers, named as designed.
     void TabSet1Change(int new_tab);
@@ -124,7 +141,6 @@ class PropertyPage : public QWidget {
     // failure that leaving the edit box for it has just reported is not
     // reported twice.
     bool storeAfterLeaving(const QWidget* control);
-    bool typedSinceStore() const;
     TabValues controlValues() const;
     // Shows the selected level's leaf type in the box, or nothing.
     void showStoredLeafType();
@@ -144,7 +160,9 @@ class PropertyPage : public QWidget {
     Dialogs& dialogs_;
     ProfileEditing* profile_editor_ = nullptr;
     LeafShapeEditing* leaf_editor_ = nullptr;
+    DescriptionHistory* history_ = nullptr;
     int current_tab_ = 0;
+    QSize minimum_size_;
     // Set while a handler runs: the focus moves that its own hiding, boxes
     // and editors cause are no exits from an edit box.
     bool busy_ = false;

@@ -1,8 +1,10 @@
 #include "ui/view_area.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <limits>
 
@@ -46,6 +48,53 @@ void ViewArea::paintEvent(QPaintEvent*) {
         // What was drawn before the error stays; the rest is abandoned.
         reportDrawingError(QString::fromStdString(e.what()));
     }
+}
+
+void ViewArea::mousePressEvent(QMouseEvent* event) {
+    const Qt::MouseButton button = event->button();
+    if ((button != Qt::LeftButton && button != Qt::MiddleButton) || drag_button_ != Qt::NoButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    drag_button_ = button;
+    drag_from_ = event->position().toPoint();
+    setCursor(button == Qt::LeftButton ? Qt::SizeAllCursor : Qt::ClosedHandCursor);
+    event->accept();
+}
+
+void ViewArea::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_button_ == Qt::NoButton) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const QPoint delta = at - drag_from_;
+    drag_from_ = at;
+    if (delta.isNull())
+        return;
+    if (drag_button_ == Qt::LeftButton)
+        emit dragged(delta);
+    else
+        emit pannedBy(delta);
+}
+
+void ViewArea::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != drag_button_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    drag_button_ = Qt::NoButton;
+    unsetCursor();
+}
+
+void ViewArea::wheelEvent(QWheelEvent* event) {
+    const int eighths = event->angleDelta().y();
+    if (eighths == 0) {
+        event->ignore();
+        return;
+    }
+    emit wheelTurned(event->position(), eighths);
+    event->accept();
 }
 
 void ViewArea::reportDrawingError(const QString& text) {

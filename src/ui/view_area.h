@@ -6,6 +6,8 @@
 // as a full drawing and schedules it. A paint that no command asked for (the
 // window uncovered or resized) draws the tree only when AutoRedraw is on.
 
+#include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
@@ -35,8 +37,21 @@ class ViewArea : public QWidget {
     // scroll bars set from the settings file): the first paint is a plain one.
     void forgetPendingDraw() { draw_pending_ = false; }
 
+  signals:
+    // The pointer moved by `delta` pixels with the left button held, or with
+    // the middle button.
+    void dragged(QPoint delta);
+    void pannedBy(QPoint delta);
+    // The wheel turned by `eighths` of a degree (120 a notch, forward
+    // positive) over the pixel `at`.
+    void wheelTurned(QPointF at, int eighths);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void reportDrawingError(const QString& text);
@@ -49,6 +64,10 @@ class ViewArea : public QWidget {
     // A drawing error is shown once per command: the message box itself
     // uncovers the view, and reporting the repaint's error again would never end.
     int reported_request_ = -1;
+    // Where the pointer was at the last press or move of a drag, and with
+    // which button; none between drags.
+    Qt::MouseButton drag_button_ = Qt::NoButton;
+    QPoint drag_from_;
 };
 
 }  // namespace vimble::ui

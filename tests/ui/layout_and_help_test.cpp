@@ -6,12 +6,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <vector>
 
 #include "ui/help_context.h"
 #include "ui/help_topics.h"
 #include "ui/help_window.h"
 #include "ui/picture_label.h"
+#include "ui/status_line.h"
 #include "ui/tabbed_notebook.h"
 #include "window_fixture.h"
 
@@ -19,11 +21,16 @@ namespace vimble::ui::testing {
 namespace {
 
 // The scroll bars sit in the view's lower left corner above the header, the
-// Close button in the page's lower right corner.
+// Close button in the page's lower right corner. The bars are 89 and 97 long
+// in the designed view of 153 x 367 or a smaller one, and stretch with a
+// larger one.
 void expectCornersPlaced(TMain& w) {
-    const int h = w.height();
-    EXPECT_EQ(w.ScrollBar2->geometry(), QRect(0, h - 97 - 9 - 17, 9, 97));
-    EXPECT_EQ(w.ScrollBar1->geometry(), QRect(9, h - 9 - 17, 89, 9));
+    const int h = w.formHeight();
+    const QSize view = w.ViewArea1->size();
+    const int turn = std::max(89, 89 * view.width() / 153);
+    const int tilt = std::max(97, 97 * view.height() / 367);
+    EXPECT_EQ(w.ScrollBar2->geometry(), QRect(0, h - tilt - 9 - 17, 9, tilt));
+    EXPECT_EQ(w.ScrollBar1->geometry(), QRect(9, h - 9 - 17, turn, 9));
     const QSize page = w.TabbedNotebook1->clientSize();
     EXPECT_EQ(w.BitBtn4->pos(), QPoint(page.width() - w.BitBtn4->width() - 16,
                                        page.height() - w.BitBtn4->height() - 16 - 17));
@@ -31,7 +38,10 @@ void expectCornersPlaced(TMain& w) {
 
 TEST_F(WindowTest, DesignedLayout) {
     TMain& w = window();
-    EXPECT_EQ(w.size(), QSize(524, 384));
+    // The designed form, and the status line below it.
+    EXPECT_EQ(w.width(), 524);
+    EXPECT_EQ(w.formHeight(), 384);
+    EXPECT_EQ(w.StatusLine1->geometry(), QRect(0, 384, 524, w.height() - 384));
     EXPECT_EQ(w.TabbedNotebook1->geometry(), QRect(153, 0, 371, 384 - 17));
     EXPECT_EQ(w.Header1->geometry(), QRect(0, 384 - 17, 524, 17));
     EXPECT_EQ(w.ViewArea1->viewSize().W, 153);
@@ -55,8 +65,10 @@ TEST_F(WindowTest, DraggingTheViewBorderResizesTheNotebook) {
 
 TEST_F(WindowTest, ResizingKeepsTheNotebookWidthAndMovesTheCorners) {
     TMain& w = window();
-    const auto expect_layout = [&w](int width, int height) {
+    const auto expect_layout = [&w](int width, int window_height) {
         QApplication::processEvents();  // the header lays out its sections later
+        const int height = window_height - w.StatusLine1->height();
+        EXPECT_EQ(w.formHeight(), height);
         EXPECT_EQ(w.TabbedNotebook1->width(), 371);
         EXPECT_EQ(w.TabbedNotebook1->x(), width - 371);
         EXPECT_EQ(w.ViewArea1->viewSize().W, width - 371);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_leaf.h"
 #include "tree/level.h"
 #include "window_fixture.h"
 
@@ -18,14 +19,6 @@ using Names = std::vector<std::string>;
 void pick(QComboBox& box, int index) {
     box.setCurrentIndex(index);
     emit box.activated(index);
-}
-
-TLeafShape triangle() {
-    TLeafShape leaf;
-    leaf.LastPoint = 2;
-    leaf.X = {0, 0.5L, -0.5L};
-    leaf.Y = {0, 1, 1};
-    return leaf;
 }
 
 class LeafTypeTest : public WindowTest {

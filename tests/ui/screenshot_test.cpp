@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QTest>
 #include <cstdlib>
+#include <optional>
 
 #include "ui/tabbed_notebook.h"
 #include "window_fixture.h"
@@ -13,9 +15,16 @@
 namespace vimble::ui::testing {
 namespace {
 
-TEST_F(WindowTest, Screenshots) {
+std::optional<QDir> screenshotFolder() {
     const char* folder = std::getenv("VIMBLE_SCREENSHOT_DIR");
     if (folder == nullptr || *folder == '\0')
+        return std::nullopt;
+    return QDir(QString::fromLocal8Bit(folder));
+}
+
+TEST_F(WindowTest, Screenshots) {
+    const std::optional<QDir> out = screenshotFolder();
+    if (!out)
         GTEST_SKIP() << "VIMBLE_SCREENSHOT_DIR is not set";
     TMain& w = window();
     addLevels(3);
@@ -34,13 +43,44 @@ TEST_F(WindowTest, Screenshots) {
     w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
     w.show();
     QApplication::processEvents();
-    const QDir out(QString::fromLocal8Bit(folder));
-    EXPECT_TRUE(w.grab().save(out.filePath("main-window.png")));
+    EXPECT_TRUE(w.grab().save(out->filePath("main-window.png")));
 
     w.Side1->trigger();
     w.TabbedNotebook1->setPageIndex(TMain::kFilePage);
     QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(out.filePath("main-window-side.png")));
+    EXPECT_TRUE(w.grab().save(out->filePath("main-window-side.png")));
+}
+
+// The window as a designer works in it: a tree turned with the mouse and
+// framed by Fit, its counts and seed on the status line.
+TEST_F(WindowTest, ScreenshotsOfTheWorkingWindow) {
+    const std::optional<QDir> out = screenshotFolder();
+    if (!out)
+        GTEST_SKIP() << "VIMBLE_SCREENSHOT_DIR is not set";
+    TMain& w = window();
+    addLevels(4);
+    // Branches leaning out, with leaves on the twigs.
+    for (int i = 1; i < model.levels.CountLevels(); ++i) {
+        model.levels[i].StartAngleProfile.values.fill(140);
+        model.levels[i].LeafNumber = 4;
+    }
+    model.levels[1].Length = 3;
+    model.levels[2].Length = 1.2;
+    model.levels[3].Length = 0.4;
+    w.resize(900, 560);
+    w.show();
+    w.BitBtn10Click();
+    ASSERT_TRUE(dialogs.messages.empty());
+    // Turned and tilted with the mouse, then framed.
+    ViewArea& view = *w.ViewArea1;
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, {100, 100});
+    QTest::mouseMove(&view, {140, 130});
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, {140, 130});
+    w.Fit1->trigger();
+    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    selectLevel(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(out->filePath("main-window-fit.png")));
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// The window's layout holds: at the designed font, at 12 points, at twice
+// the scale and at its smallest size, no two controls overlap and no caption
+// is cut; and it keeps its place, size and border between runs.
+
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "layout_check.h"
+#include "ui/status_line.h"
+#include "ui/tabbed_notebook.h"
+#include "window_fixture.h"
+
+namespace vimble::ui::testing {
+namespace {
+
+using Problems = std::vector<std::string>;
+
+// Every page of the notebook and every tab of the property rows, for the
+// first level and for a later one; the problems found on each, named.
+Problems problemsOnEveryPage(TMain& w) {
+    Problems found;
+    const auto look = [&](const std::string& where) {
+        QApplication::processEvents();
+        for (const std::string& p : layoutProblems(&w))
+            found.push_back(where + ": " + p);
+    };
+    w.TabbedNotebook1->setPageIndex(TMain::kFilePage);
+    look("File page");
+    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    look("Properties page, no level");
+    for (int level = 0; level < 2; ++level) {
+        w.ListBox1->setCurrentRow(level);
+        for (int tab = 0; tab < 7; ++tab) {
+            w.PropertyPage1->TabSet1->setCurrentIndex(tab);
+            look("level " + std::to_string(level + 1) + ", tab " + std::to_string(tab));
+        }
+    }
+    return found;
+}
+
+class LayoutTest : public WindowTest {
+  protected:
+    // The window with two levels, shown, at the size given (or its smallest).
+    TMain& shownWithLevels(std::optional<QSize> size = std::nullopt) {
+        TMain& w = window();
+        addLevels(2);
+        w.show();
+        w.resize(size ? *size : w.minimumSize());
+        QApplication::processEvents();
+        return w;
+    }
+};
+
+TEST_F(LayoutTest, DesignedFontAtTheDesignedSize) {
+    TMain& w = shownWithLevels(QSize(524, 384 + window().StatusLine1->height()));
+    EXPECT_EQ(problemsOnEveryPage(w), Problems{});
+}
+
+TEST_F(LayoutTest, DesignedFontAtTheSmallestSize) {
+    EXPECT_EQ(problemsOnEveryPage(shownWithLevels()), Problems{});
+}
+
+TEST_F(LayoutTest, TwelvePointFontAtTheSmallestSize) {
+    writeFile(settingsPath(), "[Font]\nSize=12\n");
+    TMain& w = shownWithLevels();
+    ASSERT_EQ(w.font().pointSize(), 12);
+    EXPECT_EQ(problemsOnEveryPage(w), Problems{});
+}
+
+TEST_F(LayoutTest, TwelvePointBoldFontAtALargeSize) {
+    writeFile(settingsPath(), "[Font]\nSize=12\nBold=1\n");
+    EXPECT_EQ(problemsOnEveryPage(shownWithLevels(QSize(1000, 760))), Problems{});
+}
+
+// At twice the scale the platform has to be started so; the test runs the
+// cases above again in a process of their own.
+TEST(LayoutAtTwiceTheScale, NothingOverlapsOrIsCut) {
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2")) {
+        ASSERT_EQ(qApp->primaryScreen()->devicePixelRatio(), 2.0);
+        GTEST_SKIP() << "runs as the child process";
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LayoutTest.*:LayoutAtTwiceTheScale.*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << output.toStdString();
+}
+
+}  // namespace
+}  // namespace vimble::ui::testing
