@@ -6,14 +6,50 @@
 #include "app/cli/commands.h"
 
 #ifdef VIMBLE_HAVE_GUI
+#include <optional>
+
+#include "app/cli/sample_library.h"
 #include "app/render/render_command.h"
+#include "tree/error.h"
 #include "ui/app_entry.h"
+#include "ui/sample_source.h"
+
+namespace {
+
+// The window's view of the sample library; a program installed without its
+// samples simply offers none.
+class ProgramSamples : public vimble::ui::SampleSource {
+  public:
+    ProgramSamples() {
+        try {
+            library_.emplace(vimble::cli::SampleLibrary::forProgram(vimble::cli::runningProgram()));
+        } catch (const vimble::Error&) {
+            // No samples folder beside the program: the list stays empty.
+        }
+    }
+    std::vector<std::string> names() const override {
+        return library_ ? library_->names() : std::vector<std::string>{};
+    }
+    vimble::ui::SampleTree load(const std::string& name) const override {
+        if (!library_)
+            throw vimble::Error("No samples were installed with the program");
+        vimble::cli::LoadedTree tree = library_->load(name);
+        return {std::move(tree.levels), tree.shapes, std::move(tree.warning), tree.seed};
+    }
+
+  private:
+    std::optional<vimble::cli::SampleLibrary> library_;
+};
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
 #ifdef VIMBLE_HAVE_GUI
-    if (argc == 1)
-        return vimble::ui::runMainWindow(argc, argv);
+    if (argc == 1) {
+        const ProgramSamples samples;
+        return vimble::ui::runMainWindow(argc, argv, samples);
+    }
 #endif
     vimble::cli::Args args(argv + 1, argv + argc);
 #ifdef VIMBLE_HAVE_GUI

@@ -32,7 +32,7 @@ bool haveDisplay() {
 
 }  // namespace
 
-int runMainWindow(int argc, char** argv) {
+int runMainWindow(int argc, char** argv, const SampleSource& samples) {
     if (!haveDisplay()) {
         std::cerr << "vimble: no display to open the main window on (DISPLAY is not set); "
                      "see \"vimble --help\" for the commands that need none\n";
@@ -49,6 +49,7 @@ int runMainWindow(int argc, char** argv) {
     {
         TMain window(model, dialogs, help, settingsFilePath());
         dialogs.setOwner(&window);
+        window.setSamples(&samples);
         // The two editors are made after the main window, which has read
         // their settings, and live, hidden, until the end of the run. They
         // go before the window does, which then writes what they changed.

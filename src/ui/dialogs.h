@@ -57,6 +57,12 @@ class Dialogs {
     // A question with the buttons Save, Discard and Cancel, such as "Save
     // changes to tree.dat?". Closing the box is Cancel.
     virtual SaveAnswer question(const QString& text) = 0;
+    // One item of a list, such as a sample tree; nothing when the user
+    // cancels. `items` is not empty.
+    virtual std::optional<int> choose(const QString& caption, const QString& prompt,
+                                      const QStringList& items) = 0;
+    // A yes-or-no question, such as whether to write a very large model.
+    virtual bool confirm(const QString& caption, const QString& text) = 0;
 };
 
 }  // namespace vimble::ui

@@ -49,7 +49,9 @@
 #include "ui/picture_label.h"
 #include "ui/plant_dialog.h"
 #include "ui/plant_job.h"
+#include "ui/preview_view.h"
 #include "ui/property_page.h"
+#include "ui/sample_source.h"
 #include "ui/seed_box.h"
 #include "ui/settings/program_settings.h"
 #include "ui/status_line.h"
@@ -181,6 +183,21 @@ void TMain::buildViewArea() {
     connect(ViewArea1, &ViewArea::dragged, this, &TMain::viewDragged);
     connect(ViewArea1, &ViewArea::pannedBy, this, &TMain::viewPanned);
     connect(ViewArea1, &ViewArea::wheelTurned, this, &TMain::viewWheeled);
+    connect(ViewArea1, &ViewArea::drawRequested, this, &TMain::updatePreview);
+
+    // The shaded preview takes the wireframe's place when chosen; the
+    // wireframe stays the default.
+    Preview1 = new PreviewView(this);
+    Preview1->hide();
+    Preview1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Preview1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showPopupMenu(Preview1, pos); });
+    // A drag turns and tilts through the scroll bars, whose handlers set
+    // the angles and redraw both views.
+    connect(Preview1, &PreviewView::dragSteps, this, [this](int turn, int tilt) {
+        ScrollBar1->setValue(ScrollBar1->value() + turn);
+        ScrollBar2->setValue(ScrollBar2->value() + tilt);
+    });
 }
 
 void TMain::buildScrollBars() {
@@ -320,6 +337,11 @@ QWidget* TMain::buildFilePage() {
     Label3->setWordWrap(true);
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    SamplesButton = makeButton(page, "Sa&mples...", {});
+    SamplesButton->setToolTip(text("Click to start from one of the sample trees"));
+    setHelpContext(SamplesButton, kHelpFile);
+    connect(SamplesButton, &QPushButton::clicked, this, &TMain::SamplesClick);
+
     Image1 = new PictureLabel(page);
     Image1->setPixmap(filePagePicture(kPictureSize));
     Image1->resize(kPictureSize, kPictureSize);
@@ -403,6 +425,9 @@ void TMain::buildPopupMenu() {
     PopupMenu1->addSeparator();
     Fit1 = PopupMenu1->addAction(text("Fit"), this, &TMain::Fit1Click);
     Fit1->setToolTip(text("Zoom and move the picture so that the whole tree shows"));
+    PopupMenu1->addSeparator();
+    Shaded1 = PopupMenu1->addAction(text("Shaded preview"), this, &TMain::Shaded1Click);
+    Shaded1->setCheckable(true);
 }
 
 void TMain::buildFileDialogs() {
@@ -543,6 +568,10 @@ void TMain::alignControls() {
     const int notebook_width = std::min(notebook_width_, client_width);
     TabbedNotebook1->placeAt(QRect(client_width - notebook_width, 0, notebook_width, above_header));
     ViewArea1->setGeometry(0, 0, client_width - notebook_width, above_header);
+    TabbedNotebook1->placeAt(
+        QRect(client_width - notebook_width_, 0, notebook_width_, above_header));
+    ViewArea1->setGeometry(0, 0, std::max(0, client_width - notebook_width_), above_header);
+    Preview1->setGeometry(ViewArea1->geometry());
     // The header's border follows the view's edge when the window is resized.
     const QSignalBlocker quiet(Header1);
     Header1->resizeSection(0, ViewArea1->width());
@@ -880,6 +909,20 @@ void TMain::PlantCommand() {
     saver1.file_name = target.file_name;
     if (!target.format)
         return;
+    // A few kilobytes of description can make a model of many gigabytes:
+    // beyond what tools open comfortably, the user says whether to go on.
+    try {
+        const uint64_t bytes =
+            estimateModelSize(model_.segments, model_.levels, model_.shapes).cob_bytes;
+        if (bytes > plant_size_limit_ &&
+            !dialogs_.confirm(
+                text("Plant tree to disk"),
+                text("The model would take about %1. Write it?").arg(text(sizeText(bytes)))))
+            return;
+    } catch (const Error& e) {
+        dialogs_.error(text(e.what()));
+        return;
+    }
     // The model is written on a thread of its own from copies of the tree,
     // so that a large one shows its progress and can be stopped.
     std::optional<QString> failure;
@@ -948,6 +991,58 @@ void TMain::Image1Click() {
     help_.showContext(kHelpContents);
 }
 
+void TMain::SamplesClick() {
+    if (!mayDropDescription(SamplesButton))
+        return;
+    const std::vector<std::string> names =
+        samples_ ? samples_->names() : std::vector<std::string>{};
+    if (names.empty()) {
+        dialogs_.warning(text("No sample trees were found beside the program."));
+        return;
+    }
+    QStringList items;
+    for (const std::string& name : names)
+        items << text(name);
+    const std::optional<int> pick =
+        dialogs_.choose(text("Sample trees"), text("Start from the sample:"), items);
+    if (!pick)
+        return;
+    SampleTree tree;
+    try {
+        tree = samples_->load(names[static_cast<std::size_t>(*pick)]);
+    } catch (const Error& e) {
+        dialogs_.error(text(e.what()));
+        return;
+    } catch (const std::bad_alloc&) {
+        dialogs_.error(text(kOutOfMemory));
+        return;
+    }
+    // As Get: the old levels, their rows and their tree go; the sample has
+    // no file yet, so Save asks for a name.
+    DescriptionState before = history_->snapshot();
+    model_.segments.ClearSegments();
+    showNoTree();
+    clearLevels();
+    model_.levels = std::move(tree.levels);
+    model_.shapes = tree.shapes;
+    refillLevelList();
+    ViewArea1->DrawTree();
+    Label3->setText(text(kNoName));
+    history_->recordReplace(QStringLiteral("Sample %1").arg(items[*pick]), std::move(before),
+                            history_->snapshot());
+    history_->markSaved();
+    updateTitle();
+    // The seed the sample was judged with is kept, so Grow shows the tree
+    // of the gallery.
+    if (tree.seed) {
+        StatusLine1->Seed->showSeed(*tree.seed);
+        StatusLine1->Seed->setKept(true);
+    }
+    TabbedNotebook1->setPageIndex(kPropertiesPage);
+    if (tree.warning)
+        dialogs_.warning(text(*tree.warning));
+}
+
 // ---------------------------------------------------------------- view commands
 
 void TMain::ScrollBar1Change(int position) {
@@ -1014,6 +1109,47 @@ void TMain::Redraw1Click() {
     ViewArea1->DrawTree();
 }
 
+void TMain::Shaded1Click() {
+    const bool shaded = Shaded1->isChecked();
+    Preview1->setVisible(shaded);
+    ViewArea1->setVisible(!shaded);
+    ScrollBar1->raise();
+    ScrollBar2->raise();
+    if (shaded)
+        updatePreview();
+    else
+        ViewArea1->DrawTree();
+}
+
+TMain::PreviewStamp TMain::previewStamp() const {
+    PreviewStamp stamp;
+    stamp.segments = model_.segments.size();
+    stamp.branches = model_.segments.BranchCount;
+    if (!model_.segments.empty()) {
+        const TPoint3D& tip = model_.segments.back().EndPoint;
+        stamp.tip_x = tip.X;
+        stamp.tip_y = tip.Y;
+        stamp.tip_z = tip.Z;
+    }
+    return stamp;
+}
+
+// The preview is made again only when the tree moved on (meshing a large
+// tree takes a while), and only while it is shown. It meshes from the
+// generator every Plant of this tree starts from, so it shows what Plant
+// writes.
+void TMain::updatePreview() {
+    if (!Preview1->isVisible())
+        return;
+    const PreviewStamp stamp = previewStamp();
+    if (preview_stamp_ != stamp) {
+        const BusyCursor busy;
+        Preview1->showTreeOf(model_.segments, model_.levels, model_.shapes, plantingRandom());
+        preview_stamp_ = stamp;
+    }
+    Preview1->setView(view_);
+}
+
 void TMain::Autoredraw1Click() {
     view_.AutoRedraw = Autoredraw1->isChecked();
     if (view_.AutoRedraw)
@@ -1072,15 +1208,19 @@ void TMain::fitControls() {
                         name_caption.width(), name_caption.height());
     Label3->setGeometry(kFileLeft, Label2->geometry().bottom() + 1, 236,
                         std::max(40, 2 * Label3->fontMetrics().lineSpacing() + 4));
+    // The sample trees below the file name, out of the designed controls' way.
+    SamplesButton->setGeometry(QRect(QPoint(kFileLeft, Label3->geometry().bottom() + 6),
+                                     fittedSize(*SamplesButton, button)));
     BitBtn4->resize(fittedSize(*BitBtn4, {89, kFileButtonHeight}));
     // The design leaves 15 pixels right of the picture.
     const int file_width = std::max(Image1->geometry().right(), Label3->geometry().right()) + 16;
     // Close sits in the lower right corner: above it must be nothing that
     // shares its columns.
     const int close_left = file_width - kCloseMargin - BitBtn4->width();
-    int file_height = Label3->geometry().bottom() + 5;
-    for (const QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Label3),
-                             static_cast<QWidget*>(BitBtn3)}) {
+    int file_height = SamplesButton->geometry().bottom() + 5;
+    for (const QWidget* w :
+         {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Label3),
+          static_cast<QWidget*>(BitBtn3), static_cast<QWidget*>(SamplesButton)}) {
         if (w->geometry().right() >= close_left - 4)
             file_height = std::max(file_height, w->geometry().bottom() + 5 + BitBtn4->height() +
                                                     kCloseMargin + kHeaderHeight);

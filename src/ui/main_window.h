@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class PictureLabel;
 class PlantJob;
 class PropertyPage;
 class StatusLine;
+class PreviewView;
+class PropertyPage;
+class SampleSource;
 class TabbedNotebook;
 class ViewArea;
 
@@ -65,6 +69,11 @@ class TMain : public QWidget, private UndoTarget {
     // below it. The layout rules measure from it.
     int formHeight() const;
 
+    // The sample trees "Samples..." offers; they must outlive the window.
+    void setSamples(const SampleSource* samples) { samples_ = samples; }
+    // Plant asks before writing a model larger than this (bytes as COB).
+    void setPlantSizeLimit(uint64_t bytes) { plant_size_limit_ = bytes; }
+
     // The editors the property page opens; they must outlive the window.
     void setEditors(ProfileEditing* profiles, LeafShapeEditing* leaves);
 
@@ -88,6 +97,8 @@ class TMain : public QWidget, private UndoTarget {
     void PlantCommand();
     void BitBtn4Click();
     void Image1Click();
+    // Starts from a sample tree, as Get starts from a file, under no name.
+    void SamplesClick();
 
     // The view commands. The menu has already reversed the check mark of
     // "Draw width" and "Auto" when their handlers run.
@@ -110,6 +121,8 @@ class TMain : public QWidget, private UndoTarget {
     // The last files read or saved, newest first, and Get of one of them.
     QStringList recentFiles() const { return recent_files_; }
     void openRecentFile(const QString& file_name);
+    // Shows the shaded preview in place of the wireframe, or back.
+    void Shaded1Click();
 
     // F1: the topic of the focused control or of its nearest parent with one.
     void showHelpForFocus();
@@ -137,6 +150,8 @@ class TMain : public QWidget, private UndoTarget {
     QAction* Fit1 = nullptr;
     QAction* UndoAction = nullptr;
     QAction* RedoAction = nullptr;
+    QAction* Shaded1 = nullptr;
+    PreviewView* Preview1 = nullptr;
     // File page.
     QPushButton* BitBtn7 = nullptr;
     QPushButton* BitBtn1 = nullptr;
@@ -148,6 +163,7 @@ class TMain : public QWidget, private UndoTarget {
     QLabel* Label3 = nullptr;
     PictureLabel* Image1 = nullptr;
     QToolButton* RecentButton = nullptr;  // the recent files, beside Get...
+    QPushButton* SamplesButton = nullptr;
     // Properties page.
     QLabel* Label1 = nullptr;
     QListWidget* ListBox1 = nullptr;
@@ -254,6 +270,18 @@ class TMain : public QWidget, private UndoTarget {
     // write nowhere anyone looks and are waited for at the end.
     std::vector<std::unique_ptr<PlantJob>> cancelled_plants_;
     QStringList recent_files_;
+    const SampleSource* samples_ = nullptr;
+    uint64_t plant_size_limit_ = uint64_t{2} << 30;  // as the command line's default
+    // What the preview shows, to tell when the grown tree has moved on.
+    struct PreviewStamp {
+        std::size_t segments = 0;
+        int32_t branches = 0;
+        double tip_x = 0, tip_y = 0, tip_z = 0;
+        friend bool operator==(const PreviewStamp&, const PreviewStamp&) = default;
+    };
+    std::optional<PreviewStamp> preview_stamp_;
+    PreviewStamp previewStamp() const;
+    void updatePreview();
 };
 
 }  // namespace vimble::ui

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <cassert>
 
 namespace vimble::ui {
 
@@ -54,6 +55,23 @@ SaveAnswer QtDialogs::question(const QString& text) {
         default:
             return SaveAnswer::kCancel;
     }
+}
+
+std::optional<int> QtDialogs::choose(const QString& caption, const QString& prompt,
+                                     const QStringList& items) {
+    assert(!items.isEmpty());
+    bool ok = false;
+    const QString picked =
+        QInputDialog::getItem(owner_, caption, prompt, items, 0, /*editable=*/false, &ok);
+    if (!ok)
+        return std::nullopt;
+    const auto index = items.indexOf(picked);
+    return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
+}
+
+bool QtDialogs::confirm(const QString& caption, const QString& text) {
+    return QMessageBox::question(owner_, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dialog, bool save) {

@@ -22,6 +22,9 @@ class QtDialogs : public Dialogs {
     std::optional<FileAnswer> openFile(const FileDialogSettings& dialog) override;
     std::optional<FileAnswer> saveFile(const FileDialogSettings& dialog) override;
     SaveAnswer question(const QString& text) override;
+    std::optional<int> choose(const QString& caption, const QString& prompt,
+                              const QStringList& items) override;
+    bool confirm(const QString& caption, const QString& text) override;
 
   private:
     std::optional<FileAnswer> runFileDialog(const FileDialogSettings& dialog, bool save);

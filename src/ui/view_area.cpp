@@ -25,6 +25,7 @@ void ViewArea::DrawTree() {
     ++draw_requests_;
     draw_pending_ = true;
     update();
+    emit drawRequested();
 }
 
 ViewSize ViewArea::viewSize() const {

@@ -45,6 +45,8 @@ class ViewArea : public QWidget {
     // The wheel turned by `eighths` of a degree (120 a notch, forward
     // positive) over the pixel `at`.
     void wheelTurned(QPointF at, int eighths);
+    // A command asked for the tree to be drawn: the shaded preview follows.
+    void drawRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

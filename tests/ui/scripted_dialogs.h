@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <optional>
 #include <string>
@@ -56,6 +57,21 @@ class ScriptedDialogs : public Dialogs {
         question_answers.pop_front();
         return answer;
     }
+    // Each queued answer is the index picked, or nothing for Cancel.
+    std::optional<int> choose(const QString& caption, const QString&,
+                              const QStringList& items) override {
+        choices.push_back({caption.toStdString(), items});
+        return next(choose_answers, "choice");
+    }
+    // Unless one is queued, yes: most tests do not care.
+    bool confirm(const QString& caption, const QString& text) override {
+        confirmations.push_back(caption.toStdString() + ": " + text.toStdString());
+        if (confirm_answers.empty())
+            return true;
+        const bool answer = confirm_answers.front();
+        confirm_answers.pop_front();
+        return answer;
+    }
 
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
@@ -72,12 +88,20 @@ class ScriptedDialogs : public Dialogs {
     std::deque<std::optional<FileAnswer>> open_answers;
     std::deque<std::optional<FileAnswer>> save_answers;
     std::deque<SaveAnswer> question_answers;
+    std::deque<std::optional<int>> choose_answers;
+    std::deque<bool> confirm_answers;
 
     std::vector<Message> messages;
     std::vector<InputBoxCall> input_boxes;
     std::vector<FileDialogSettings> open_dialogs;
     std::vector<FileDialogSettings> save_dialogs;
     std::vector<std::string> questions;
+    struct Choice {
+        std::string caption;
+        QStringList items;
+    };
+    std::vector<Choice> choices;
+    std::vector<std::string> confirmations;
 
   private:
     // The next queued answer; with none queued the test fails and the

@@ -35,6 +35,7 @@ class WindowTest : public ::testing::Test {
         EXPECT_TRUE(dialogs.open_answers.empty()) << "open answers left over";
         EXPECT_TRUE(dialogs.save_answers.empty()) << "save answers left over";
         EXPECT_TRUE(dialogs.question_answers.empty()) << "question answers left over";
+        EXPECT_TRUE(dialogs.choose_answers.empty()) << "choices left over";
         EXPECT_TRUE(profile_editor.answers.empty()) << "profile editor answers left over";
         EXPECT_TRUE(leaf_editor.answers.empty()) << "leaf editor answers left over";
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "busy cursor left on";

@@ -1,0 +1,140 @@
+// The File page's "Samples..." and the view menu's "Shaded preview".
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "grow/growth.h"
+#include "tree/error.h"
+#include "ui/preview_view.h"
+#include "ui/sample_source.h"
+#include "ui/tabbed_notebook.h"
+#include "ui/view_area.h"
+#include "window_fixture.h"
+
+namespace vimble::ui::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Two samples: "one" of one level, "two" of two levels with a seed.
+class FakeSamples : public SampleSource {
+  public:
+    std::vector<std::string> names() const override { return {"one", "two"}; }
+    SampleTree load(const std::string& name) const override {
+        if (name == "broken")
+            throw Error("cannot read broken");
+        SampleTree tree;
+        InitLeafShapes(tree.shapes);
+        const int count = name == "one" ? 1 : 2;
+        for (int i = 0; i < count; ++i)
+            tree.levels.AddLevel(0.3L);
+        if (name == "two")
+            tree.seed = 77;
+        return tree;
+    }
+};
+
+class SamplesTest : public WindowTest {
+  protected:
+    TMain& windowWithSamples() {
+        TMain& w = window();
+        w.setSamples(&samples);
+        return w;
+    }
+    FakeSamples samples;
+};
+
+TEST_F(SamplesTest, APickedSampleIsLoadedUnderNoNameWithItsSeed) {
+    TMain& w = windowWithSamples();
+    addLevels(3);
+    w.BitBtn10Click();
+    dialogs.choose_answers.push_back(1);
+    w.SamplesClick();
+
+    ASSERT_EQ(dialogs.choices.size(), 1u);
+    EXPECT_EQ(dialogs.choices[0].items, (QStringList{"one", "two"}));
+    EXPECT_EQ(model.levels.CountLevels(), 2);
+    EXPECT_EQ(w.ListBox1->count(), 2);
+    EXPECT_TRUE(model.segments.empty());
+    EXPECT_EQ(w.Label3->text().toStdString(), "(noname)");
+    EXPECT_EQ(w.TabbedNotebook1->pageIndex(), TMain::kPropertiesPage);
+
+    // Grow draws from the sample's seed: the same tree as a fresh Random(77).
+    w.BitBtn10Click();
+    const SampleTree expected_tree = samples.load("two");
+    SegmentList expected;
+    Random rnd(77);
+    GrowTree(expected_tree.levels, expected, rnd);
+    ASSERT_EQ(model.segments.size(), expected.size());
+    EXPECT_EQ(model.segments.back().EndPoint.X, expected.back().EndPoint.X);
+}
+
+TEST_F(SamplesTest, CancelAndNoSamplesChangeNothing) {
+    TMain& w = windowWithSamples();
+    addLevels(2);
+    dialogs.choose_answers.push_back(std::nullopt);
+    w.SamplesClick();
+    EXPECT_EQ(model.levels.CountLevels(), 2);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    w.setSamples(nullptr);
+    w.SamplesClick();
+    EXPECT_EQ(dialogs.texts(), Names{"No sample trees were found beside the program."});
+    EXPECT_EQ(model.levels.CountLevels(), 2);
+}
+
+TEST_F(WindowTest, PlantAsksBeforeAVeryLargeModel) {
+    TMain& w = window();
+    addLevels(2);
+    w.BitBtn10Click();
+    w.setPlantSizeLimit(1000);  // bytes: this small tree is larger
+    dialogs.confirm_answers.push_back(false);
+    dialogs.save_answers.push_back(FileAnswer{qpath("big.cob"), 1});
+    w.PlantCommand();
+    ASSERT_EQ(dialogs.confirmations.size(), 1u);
+    EXPECT_NE(dialogs.confirmations[0].find("The model would take about "), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(qpath("big.cob")));
+
+    dialogs.confirm_answers.push_back(true);
+    dialogs.save_answers.push_back(FileAnswer{qpath("big.cob"), 1});
+    w.PlantCommand();
+    EXPECT_TRUE(QFileInfo::exists(qpath("big.cob")));
+}
+
+TEST_F(WindowTest, ShadedPreviewTakesTheWireframesPlaceAndGivesItBack) {
+    TMain& w = window();
+    w.show();
+    addLevels(2);
+    w.BitBtn10Click();
+    ASSERT_FALSE(w.Shaded1->isChecked());
+    EXPECT_TRUE(w.ViewArea1->isVisible());
+    EXPECT_FALSE(w.Preview1->isVisible());
+
+    w.Shaded1->setChecked(true);
+    w.Shaded1Click();
+    EXPECT_TRUE(w.Preview1->isVisible());
+    EXPECT_FALSE(w.ViewArea1->isVisible());
+    EXPECT_EQ(w.Preview1->geometry(), w.ViewArea1->geometry());
+    // Offscreen there is no OpenGL: the preview says so, nothing breaks, and
+    // the view commands go on.
+    if (!w.Preview1->glAvailable()) {
+        EXPECT_EQ(w.Preview1->message().toStdString(), kNoOpenGlText);
+    }
+    w.ScrollBar1->setValue(3);
+
+    w.Shaded1->setChecked(false);
+    w.Shaded1Click();
+    EXPECT_TRUE(w.ViewArea1->isVisible());
+    EXPECT_FALSE(w.Preview1->isVisible());
+}
+
+}  // namespace
+}  // namespace vimble::ui::testing
