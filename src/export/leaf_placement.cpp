@@ -32,14 +32,31 @@ uint8_t cellAt(const TProfile& profile, int16_t position, int level_number) {
     return profile.values[static_cast<std::size_t>(position)];
 }
 
-// x held as a 6-byte real, as the leaf counters are; `what` names it.
-long double leafCounter(long double x, int level_number, const std::string& what) {
+// x held as a 6-byte real, as the leaf counters are; `what()` names it. The
+// name is spelled only for a failure: the counters are stored for every
+// segment of every leafy branch, and the walks that plan an export's runs
+// take them all one after the other.
+template <class What>
+long double leafCounter(long double x, int level_number, const What& what) {
     if (std::isnan(x) || std::isinf(x))
-        throw levelError(level_number, what + " is " + formatGeneral(x), kInvalidFloatingPoint);
+        throw levelError(level_number, what() + " is " + formatGeneral(x), kInvalidFloatingPoint);
     if (!fitsReal48(x))
-        throw levelError(level_number, what + " is " + formatGeneral(x) + ", beyond a 6-byte real",
+        throw levelError(level_number,
+                         what() + " is " + formatGeneral(x) + ", beyond a 6-byte real",
                          kFloatingPointOverflow);
     return roundToReal48(x);
+}
+
+// The integer part of x (|x| < 2^31), truncated toward zero. A long double
+// cast or trunc() switches the x87 rounding mode twice, which stalls the
+// unit, and the leaf counters take this for every segment of every leafy
+// branch; a double truncates without that. The double may round x across
+// an integer, which the comparison with x itself sets right.
+int32_t truncated(long double x) {
+    auto t = static_cast<int32_t>(static_cast<double>(x));
+    if (x >= 0 ? t > x : t < x)
+        t += x >= 0 ? -1 : 1;
+    return t;
 }
 
 bool isFinite(const TPoint3D& p) {
@@ -94,33 +111,30 @@ struct LeafPlacer::SegmentFrame {
     double step_cos, step_sin;
 };
 
-// The draws of one leaf: two for its turn, one for its distance, one for
-// its place along the segment (placeLeaf).
-constexpr int kDrawsPerLeaf = 4;
+namespace {
 
-void LeafPlacer::PlaceBranchLeaves(std::size_t first_segment, const TLevel& level) {
-    branchLeaves(first_segment, level, true);
-}
-
-void LeafPlacer::SkipBranchLeaves(std::size_t first_segment, const TLevel& level) {
-    branchLeaves(first_segment, level, false);
-}
-
-void LeafPlacer::branchLeaves(std::size_t first_segment, const TLevel& level, bool make) {
-    assert(first_segment >= kFirstMeshedSegment && first_segment < segments_.size());
+// The leaf schedule of the branch that starts at `first_segment`: calls
+// due(i, n) for every segment i of it, in order, with the n leaves that
+// segment gets. It draws nothing: the leaves follow from the lengths and the
+// level's profiles alone. Throws for a step or a counter that cannot be
+// formed, in the segment where that happens.
+template <class Due>
+void forEachSegmentLeaves(const SegmentList& segments, const LevelList& levels,
+                          std::size_t first_segment, const TLevel& level, const Due& due) {
+    assert(first_segment >= kFirstMeshedSegment && first_segment < segments.size());
     // A level that asks for no leaves gets none, whatever its profiles say;
     // its leaf step would be 0 and nothing would be placed anyway, but an
     // all-zero LeafProfile must not turn that into a failed export.
     if (leafNumberOf(level) == 0)
         return;
-    const int level_number = levels_.clampIndex(segments_[first_segment].Level) + 1;
-    const int16_t branch = segments_[first_segment].BranchNumber;
+    const int level_number = levels.clampIndex(segments[first_segment].Level) + 1;
+    const int16_t branch = segments[first_segment].BranchNumber;
     std::size_t end = first_segment;
     double branch_length = 0;
     int32_t profile_sum = 0;
-    for (; end < segments_.size() && segments_[end].BranchNumber == branch; ++end) {
-        branch_length += segmentLength(segments_[end]);
-        profile_sum += cellAt(level.LeafProfile, segments_[end].Position, level_number);
+    for (; end < segments.size() && segments[end].BranchNumber == branch; ++end) {
+        branch_length += segmentLength(segments[end]);
+        profile_sum += cellAt(level.LeafProfile, segments[end].Position, level_number);
     }
 
     // A branch as long as its level's Length gets about LeafNumber leaves,
@@ -137,39 +151,84 @@ void LeafPlacer::branchLeaves(std::size_t first_segment, const TLevel& level, bo
                          "LeafProfile is 0 at every cell of the branch's segments, which "
                          "leaves its leaves no place",
                          share == 0 || std::isnan(share) ? kInvalidFloatingPoint : kDivisionByZero);
-    const long double k =
-        leafCounter(leafNumberOf(level) * share / profile_sum, level_number,
-                    "the leaf step of a branch of length " + formatGeneral(length));
+    const long double k = leafCounter(
+        leafNumberOf(level) * share / profile_sum, level_number,
+        [length] { return "the leaf step of a branch of length " + formatGeneral(length); });
 
-    const int32_t dir_sum = profileValueSum(level.LeafDirProfile);
     long double acc = 0;
     int16_t placed = 0;
     for (std::size_t i = first_segment; i < end; ++i) {
-        const TSegment& g = segments_[i];
-        acc = leafCounter(acc + k * cellAt(level.LeafProfile, g.Position, level_number),
-                          level_number, "the leaves due along a branch");
-        const long double due = acc - placed;
-        if (!(due > -32769.0L && due < 32768.0L))
-            throw levelError(
-                level_number,
-                "one segment is due " + formatGeneral(std::trunc(due)) + " leaves, beyond 16 bits",
-                kRangeCheckError);
+        const TSegment& g = segments[i];
+        acc =
+            leafCounter(acc + k * cellAt(level.LeafProfile, g.Position, level_number), level_number,
+                        [] { return std::string("the leaves due along a branch"); });
+        const long double due_here = acc - placed;
+        if (!(due_here > -32769.0L && due_here < 32768.0L))
+            throw levelError(level_number,
+                             "one segment is due " + formatGeneral(std::trunc(due_here)) +
+                                 " leaves, beyond 16 bits",
+                             kRangeCheckError);
         // A negative step (a negative Length) makes no leaves; it must not
         // lower the count, or the file would drop leaves of other branches.
-        const int16_t n = std::max<int16_t>(static_cast<int16_t>(std::trunc(due)), 0);
+        const auto n = static_cast<int16_t>(std::max(truncated(due_here), 0));
         if (placed + n > std::numeric_limits<int16_t>::max())
             throw levelError(level_number, "one branch is due more than 32767 leaves",
                              kRangeCheckError);
         placed = static_cast<int16_t>(placed + n);
+        due(i, level_number, n);
+    }
+}
+
+}  // namespace
+
+int64_t ScheduleBranchLeaves(const SegmentList& segments, const LevelList& levels,
+                             std::size_t first_segment, const TLevel& level,
+                             std::vector<int16_t>& due) {
+    // Every segment has its count, also those of a level without leaves.
+    const std::size_t start = due.size();
+    const int16_t branch = segments[first_segment].BranchNumber;
+    for (std::size_t i = first_segment; i < segments.size() && segments[i].BranchNumber == branch;
+         ++i)
+        due.push_back(0);
+    int64_t leaves = 0;
+    forEachSegmentLeaves(segments, levels, first_segment, level,
+                         [&](std::size_t i, int, int16_t n) {
+                             due[start + (i - first_segment)] = n;
+                             leaves += n;
+                         });
+    return leaves;
+}
+
+void LeafPlacer::PlaceBranchLeaves(std::size_t first_segment, const TLevel& level) {
+    branchLeaves(first_segment, level, true, nullptr);
+}
+
+void LeafPlacer::SkipBranchLeaves(std::size_t first_segment, const TLevel& level) {
+    branchLeaves(first_segment, level, false, nullptr);
+}
+
+void LeafPlacer::PlaceBranchLeaves(std::size_t first_segment, const TLevel& level,
+                                   std::span<const int16_t> due) {
+    branchLeaves(first_segment, level, true, due.empty() ? nullptr : &due);
+}
+
+void LeafPlacer::SkipBranchLeaves(std::size_t first_segment, const TLevel& level,
+                                  std::span<const int16_t> due) {
+    branchLeaves(first_segment, level, false, due.empty() ? nullptr : &due);
+}
+
+void LeafPlacer::branchLeaves(std::size_t first_segment, const TLevel& level, bool make,
+                              const std::span<const int16_t>* due) {
+    const int32_t dir_sum = make ? profileValueSum(level.LeafDirProfile) : 0;
+    auto segment_leaves = [&](std::size_t i, int level_number, int16_t n) {
         leaf_total_ += n;
         if (n == 0)
-            continue;
+            return;
         if (!make) {
-            for (int draw = 0; draw < kDrawsPerLeaf * n; ++draw)
-                rnd_.next();
-            continue;
+            rnd_.discard(static_cast<uint64_t>(kDrawsPerLeaf * n));
+            return;
         }
-
+        const TSegment& g = segments_[i];
         const double size =
             cellAt(level.LeafSizeProfile, g.Position, level_number) * level.LeafSize / 200;
         const double tau = cellAt(level.LeafAngleProfile, g.Position, level_number) * kPi / 200;
@@ -188,7 +247,15 @@ void LeafPlacer::branchLeaves(std::size_t first_segment, const TLevel& level, bo
                                  std::sin(kPi + dir.phi)};
         for (int16_t leaf = 0; leaf < n; ++leaf)
             placeLeaf(g, level, level_number, frame, dir_sum);
+    };
+    if (!due) {
+        forEachSegmentLeaves(segments_, levels_, first_segment, level, segment_leaves);
+        return;
     }
+    assert(first_segment + due->size() <= segments_.size());
+    const int level_number = levels_.clampIndex(segments_[first_segment].Level) + 1;
+    for (std::size_t k = 0; k < due->size(); ++k)
+        segment_leaves(first_segment + k, level_number, (*due)[k]);
 }
 
 void LeafPlacer::placeLeaf(const TSegment& g, const TLevel& level, int level_number,

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "export/mesh_sink.h"
 #include "grow/segment.h"
@@ -24,6 +26,20 @@ bool TreeHasLeaves(const LevelList& levels);
 // `shapes`. A leaf type outside 0..9 or a LastPoint above 6 throws
 // "level 1: ... (Range check error)".
 int LeafPointCount(const LevelList& levels, const LeafShapes& shapes);
+
+// The draws of one leaf: two for its turn, one for its distance, one for
+// its place along the segment.
+inline constexpr int kDrawsPerLeaf = 4;
+
+// The leaves that PlaceBranchLeaves makes on each segment of the branch that
+// starts at `first_segment`, worked out without making them and without a
+// draw: how many a segment gets follows from the branch's lengths and its
+// level's profiles alone. Appends one count per segment of the branch to
+// `due` and returns their sum. Throws as PlaceBranchLeaves does when the
+// step or a counter cannot be formed.
+int64_t ScheduleBranchLeaves(const SegmentList& segments, const LevelList& levels,
+                             std::size_t first_segment, const TLevel& level,
+                             std::vector<int16_t>& due);
 
 // The leaf side of one export: the outline, the running count and the sink.
 class LeafPlacer {
@@ -47,6 +63,14 @@ class LeafPlacer {
     // would, for far less work. Throws as PlaceBranchLeaves does.
     void SkipBranchLeaves(std::size_t first_segment, const TLevel& level);
 
+    // Both with the branch's schedule given (ScheduleBranchLeaves), one
+    // count per segment, instead of worked out again; an empty `due` (no
+    // branch is without segments) has it worked out as above.
+    void PlaceBranchLeaves(std::size_t first_segment, const TLevel& level,
+                           std::span<const int16_t> due);
+    void SkipBranchLeaves(std::size_t first_segment, const TLevel& level,
+                          std::span<const int16_t> due);
+
     // The leaves made so far in this export. It is counted in 64 bits: no
     // tree comes near that, and each writer refuses only what its own
     // format cannot number.
@@ -56,7 +80,8 @@ class LeafPlacer {
 
   private:
     struct SegmentFrame;
-    void branchLeaves(std::size_t first_segment, const TLevel& level, bool make);
+    void branchLeaves(std::size_t first_segment, const TLevel& level, bool make,
+                      const std::span<const int16_t>* due);
     void placeLeaf(const TSegment& g, const TLevel& level, int level_number,
                    const SegmentFrame& frame, int32_t dir_sum);
 

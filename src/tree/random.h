@@ -37,6 +37,17 @@ class Random {
         return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
     }
 
+    // The same as `n` calls of next() whose numbers are not wanted, at a
+    // fraction of their cost for a seeded source.
+    void discard(uint64_t n) {
+        if (script_) [[unlikely]] {
+            for (; n > 0; --n)
+                nextScripted();
+            return;
+        }
+        engine_.discard(n);
+    }
+
     // Scripted numbers not drawn yet; 0 for a seeded source.
     std::size_t remaining() const;
 
