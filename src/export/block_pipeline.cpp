@@ -7,16 +7,22 @@ namespace vimble {
 
 namespace {
 
-// The walk and the writer have a core each; the rest format. More than
-// eight formatters gain nothing: by then the disk is the limit.
+// The walk only plans the runs and the writer mostly waits on the system,
+// so every core but one meshes and formats. Past 16 the disk is the limit
+// on any machine. A machine of one core does it all on the caller's thread.
 unsigned pickWorkers() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 8u);
+    if (cores == 1)
+        return kCallerThreadOnly;
+    // 0 says the count is not known: two threads harm no machine.
+    return std::clamp(cores > 1 ? cores - 1 : 2u, 2u, 16u);
 }
 
 }  // namespace
 
 void ByteBlock::reserve(std::size_t n) {
+    // Grows by half rather than double: a block's storage is kept from
+    // job to job, so its slack stays in memory for the whole export.
     auto bigger = std::make_unique_for_overwrite<char[]>(n);
     if (size_ > 0)
         std::memcpy(bigger.get(), data_.get(), size_);
@@ -24,11 +30,26 @@ void ByteBlock::reserve(std::size_t n) {
     capacity_ = n;
 }
 
-BlockPipeline::BlockPipeline(SafeFileWriter& file, unsigned workers) : file_(file) {
-    const unsigned n = workers == 0 ? pickWorkers() : workers;
-    // Two blocks per worker keep every worker busy while the writer holds
-    // the oldest; two more let the walk fill the next ones meanwhile.
-    slots_.resize(2 * n + 2);
+BlockPipeline::BlockPipeline(SafeFileWriter& file, unsigned workers)
+    : out_([&file](const ByteBlock& b) { file.write(b.data(), b.size()); }) {
+    start(workers);
+}
+
+BlockPipeline::BlockPipeline(Destination out, unsigned workers, Destination side)
+    : out_(std::move(out)), side_(std::move(side)) {
+    assert(out_);
+    start(workers);
+}
+
+void BlockPipeline::start(unsigned workers) {
+    const unsigned n = workers == kMachineWorkers ? pickWorkers() : workers;
+    if (n == kCallerThreadOnly)
+        return;
+    workers_ = n;
+    // A block for every worker, the one the writer holds, and a few that
+    // wait their turn or that the walk fills meanwhile: every worker stays
+    // busy, and the memory in flight is fixed whatever the tree.
+    slots_.resize(n + 4);
     threads_.reserve(n + 1);
     threads_.emplace_back([this] { runWriter(); });
     for (unsigned i = 0; i < n; ++i)
@@ -52,8 +73,28 @@ void BlockPipeline::rethrowFailure() {
         std::rethrow_exception(failure_);
 }
 
+void BlockPipeline::deliver(Slot& s) {
+    out_(s.bytes);
+    if (!s.side.empty()) {
+        assert(side_ && "a side block needs a side destination");
+        side_(s.side);
+    }
+}
+
 void BlockPipeline::submit(Job job) {
     assert(job);
+    submit(SplitJob([job = std::move(job)](ByteBlock& out, ByteBlock&) { job(out); }));
+}
+
+void BlockPipeline::submit(SplitJob job) {
+    assert(job);
+    if (threads_.empty()) {
+        inline_.bytes.clear();
+        inline_.side.clear();
+        job(inline_.bytes, inline_.side);
+        deliver(inline_);
+        return;
+    }
     std::unique_lock lock(mutex_);
     slot_free_.wait(lock, [this] { return failure_ || submitted_ - written_ < slots_.size(); });
     rethrowFailure();
@@ -64,6 +105,11 @@ void BlockPipeline::submit(Job job) {
 }
 
 void BlockPipeline::submitBytes(ByteBlock& bytes) {
+    if (threads_.empty()) {
+        out_(bytes);
+        bytes.clear();
+        return;
+    }
     std::unique_lock lock(mutex_);
     slot_free_.wait(lock, [this] { return failure_ || submitted_ - written_ < slots_.size(); });
     rethrowFailure();
@@ -71,6 +117,7 @@ void BlockPipeline::submitBytes(ByteBlock& bytes) {
     Slot& s = slot(submitted_);
     s.bytes.swap(bytes);
     bytes.clear();
+    s.side.clear();
     s.done = true;
     ++submitted_;
     lock.unlock();
@@ -78,6 +125,8 @@ void BlockPipeline::submitBytes(ByteBlock& bytes) {
 }
 
 void BlockPipeline::drain() {
+    if (threads_.empty())
+        return;
     std::unique_lock lock(mutex_);
     slot_free_.wait(lock, [this] { return failure_ || written_ == submitted_; });
     rethrowFailure();
@@ -103,22 +152,18 @@ void BlockPipeline::runWorker() {
         lock.unlock();
         // The slot is this worker's alone until it is marked done: the
         // writer waits for that, and the walk for the slot to be written.
-        std::exception_ptr failed;
         s.bytes.clear();
+        s.side.clear();
         try {
-            s.job(s.bytes);
+            s.job(s.bytes, s.side);
         } catch (...) {
-            failed = std::current_exception();  // handed to the walk's thread below
+            // Kept with the block: the writer reports it when it comes to
+            // the block, unless an earlier block failed first.
+            s.failed = std::current_exception();
         }
         lock.lock();
         s.done = true;
-        if (failed && !failure_)
-            failure_ = failed;
         lock.unlock();
-        if (failed) {
-            slot_free_.notify_all();
-            work_ready_.notify_all();
-        }
         block_done_.notify_all();
     }
 }
@@ -132,18 +177,21 @@ void BlockPipeline::runWriter() {
         if (stopping_ || failure_)
             return;
         Slot& s = slot(written_);
+        std::exception_ptr failed = std::move(s.failed);
+        s.failed = nullptr;
         lock.unlock();
-        std::exception_ptr failed;
-        try {
-            file_.write(s.bytes.data(), s.bytes.size());
-        } catch (...) {
-            failed = std::current_exception();  // handed to the walk's thread below
+        if (!failed) {
+            try {
+                deliver(s);
+            } catch (...) {
+                failed = std::current_exception();  // handed to the walk's thread below
+            }
         }
         lock.lock();
         s.done = false;
         s.job = nullptr;
         ++written_;
-        if (failed && !failure_)
+        if (failed)
             failure_ = failed;
         lock.unlock();
         slot_free_.notify_all();

@@ -27,6 +27,15 @@ inline bool endsBranch(const SegmentList& segments, std::size_t i) {
     return i + 1 == segments.size() || segments[i + 1].BranchNumber != segments[i].BranchNumber;
 }
 
+// One past the last segment of the branch that starts at `first_segment`.
+inline std::size_t branchEnd(const SegmentList& segments, std::size_t first_segment) {
+    assert(startsBranch(segments, first_segment));
+    std::size_t end = first_segment + 1;
+    while (end < segments.size() && !startsBranch(segments, end))
+        ++end;
+    return end;
+}
+
 inline const TLevel& branchLevel(const LevelList& levels, const TSegment& first) {
     assert(!levels.empty() && "segments to mesh need their levels");
     return *levels.LevelAt(first.Level);

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
-#include <exception>
 
 #include "export/decimal_digits.h"
 
@@ -46,9 +45,6 @@ namespace {
 // The longest row: a cap of 127 corners after its header line.
 constexpr std::size_t kRowMaxChars =
     std::max(kVertexRowMaxChars + 1, 64 + kCapCornersMax * kCornerMaxChars);
-// Rows per block: enough for large writes and few hand-overs, few enough
-// that the blocks in flight take little memory.
-constexpr std::size_t kBlockRows = 2048;
 
 }  // namespace
 
@@ -170,101 +166,6 @@ void CobRowText::leafFace(int32_t first, int32_t points) {
     }
     *out++ = '\n';
     advance(out);
-}
-
-CobRowWriter::CobRowWriter(SafeFileWriter& file) : pipeline_(file) {}
-
-CobRowWriter::~CobRowWriter() {
-    assert((block_.kinds.empty() || std::uncaught_exceptions() > 0) && "rows were not flushed");
-}
-
-void CobRowWriter::Block::replay(CobRowText& text) const {
-    const double* real = reals.data();
-    const int32_t* num = ints.data();
-    for (const Kind kind : kinds) {
-        switch (kind) {
-            case kVertex:
-                text.vertex({real[0], real[1], real[2]});
-                real += 3;
-                break;
-            case kTex:
-                text.texVertex(real[0], real[1]);
-                real += 2;
-                break;
-            case kCap: {
-                const auto n = static_cast<std::size_t>(num[0]);
-                text.capFace({num + 1, n});
-                num += 1 + n;
-                break;
-            }
-            case kSide:
-                text.sideFace(num[0], num[1], num[2], num[3]);
-                num += 4;
-                break;
-            case kLeaf:
-                text.leafFace(num[0], num[1]);
-                num += 2;
-                break;
-        }
-    }
-}
-
-void CobRowWriter::rowAdded() {
-    if (block_.kinds.size() == kBlockRows)
-        submit();
-}
-
-void CobRowWriter::submit() {
-    if (block_.kinds.empty())
-        return;
-    pipeline_.submit([block = std::move(block_)](ByteBlock& out) {
-        CobRowText text(out);
-        block.replay(text);
-    });
-    block_ = Block{};
-    block_.kinds.reserve(kBlockRows);
-    block_.reals.reserve(3 * kBlockRows);
-}
-
-void CobRowWriter::flush() {
-    submit();
-    pipeline_.drain();
-}
-
-void CobRowWriter::vertex(const TPoint3D& p) {
-    block_.kinds.push_back(Block::kVertex);
-    block_.reals.push_back(p.X);
-    block_.reals.push_back(p.Y);
-    block_.reals.push_back(p.Z);
-    rowAdded();
-}
-
-void CobRowWriter::texVertex(double u, double v) {
-    block_.kinds.push_back(Block::kTex);
-    block_.reals.push_back(u);
-    block_.reals.push_back(v);
-    rowAdded();
-}
-
-void CobRowWriter::capFace(std::span<const int32_t> corners) {
-    assert(corners.size() <= kCapCornersMax);
-    block_.kinds.push_back(Block::kCap);
-    block_.ints.push_back(static_cast<int32_t>(corners.size()));
-    block_.ints.insert(block_.ints.end(), corners.begin(), corners.end());
-    rowAdded();
-}
-
-void CobRowWriter::sideFace(int32_t a, int32_t b, int32_t c, int32_t d) {
-    block_.kinds.push_back(Block::kSide);
-    block_.ints.insert(block_.ints.end(), {a, b, c, d});
-    rowAdded();
-}
-
-void CobRowWriter::leafFace(int32_t first, int32_t points) {
-    block_.kinds.push_back(Block::kLeaf);
-    block_.ints.push_back(first);
-    block_.ints.push_back(points);
-    rowAdded();
 }
 
 }  // namespace vimble

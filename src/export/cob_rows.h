@@ -5,14 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "export/block_pipeline.h"
 #include "export/cob_real.h"
 #include "export/decimal_digits.h"
 #include "export/mesh_sink.h"
-#include "tree/safe_file.h"
 
 namespace vimble {
 
@@ -20,8 +17,8 @@ namespace vimble {
 inline constexpr std::size_t kVertexRowMaxChars = 3 * kCobRealMaxChars + 2;
 char* formatVertexRow(const TPoint3D& p, char* out);
 
-// The text of the rows, appended to a block: the part of the writer that
-// runs on the formatting threads.
+// The text of the rows, appended to a block: made on the formatting threads,
+// one CobRowText per block.
 class CobRowText final : public VertexSink, public TexVertexSink, public FaceSink {
   public:
     explicit CobRowText(ByteBlock& out) : out_(out) {}
@@ -60,44 +57,6 @@ class CobRowText final : public VertexSink, public TexVertexSink, public FaceSin
     int32_t last_c_ = -1;
     PackedDigits last_b_digits_{};
     PackedDigits last_c_digits_{};
-};
-
-// Writes the wood lists into the model file as they are computed. Rows are
-// gathered in blocks of fixed size; the blocks are spelled out on several
-// threads and reach the file in large writes, in the order of the rows.
-class CobRowWriter final : public VertexSink, public TexVertexSink, public FaceSink {
-  public:
-    explicit CobRowWriter(SafeFileWriter& file);
-    // Rows not flushed are dropped: only an export that is failing ends so.
-    ~CobRowWriter();
-    CobRowWriter(const CobRowWriter&) = delete;
-    CobRowWriter& operator=(const CobRowWriter&) = delete;
-
-    void vertex(const TPoint3D& p) override;
-    void texVertex(double u, double v) override;
-    void capFace(std::span<const int32_t> corners) override;
-    void sideFace(int32_t a, int32_t b, int32_t c, int32_t d) override;
-    void leafFace(int32_t first, int32_t points);
-
-    // Hands the gathered rows to the file and waits until they are written.
-    // Call it after each list, before anything else is written into the
-    // file.
-    void flush();
-
-  private:
-    // The rows of one block as they came: a kind per row, and the numbers.
-    struct Block {
-        enum Kind : uint8_t { kVertex, kTex, kCap, kSide, kLeaf };
-        std::vector<Kind> kinds;
-        std::vector<double> reals;
-        std::vector<int32_t> ints;  // a cap's count, then its corners
-        void replay(CobRowText& text) const;
-    };
-    void rowAdded();
-    void submit();
-
-    BlockPipeline pipeline_;
-    Block block_;
 };
 
 }  // namespace vimble

@@ -1,5 +1,6 @@
 #include "export/cob_writer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -72,36 +73,39 @@ constexpr std::string_view kLeafTail =
 
 constexpr std::string_view kEnd = "END  V1.00 Id 0 Parent 0 Size        0";
 
-void writeInt(SafeFileWriter& file, int32_t v) {
-    char text[kIntegerMaxChars];
-    file.write(text, static_cast<std::size_t>(writeInteger(v, text) - text));
+}  // namespace
+
+void WriteCobHeader(ByteBlock& out, bool hasLeaves) {
+    out.append(kFileHeader);
+    if (hasLeaves) {
+        out.append(kGroup);
+        out.append(kWoodInGroup);
+    } else {
+        out.append(kWoodAlone);
+    }
+    out.append("Name Wood\n");
+    out.append(kPolygonFrame);
 }
+
+void WriteCobCount(ByteBlock& out, std::string_view label, int32_t count) {
+    out.append(label);
+    char text[kIntegerMaxChars];
+    out.append(text, static_cast<std::size_t>(writeInteger(count, text) - text));
+    out.append("\n");
+}
+
+void WriteCobWoodTail(ByteBlock& out) {
+    out.append(kWoodTail);
+}
+
+namespace {
+
+// Leaf faces spelled by one job.
+constexpr int64_t kLeafFacesPerBlock = 1 << 12;
 
 }  // namespace
 
-void WriteCobHeader(SafeFileWriter& file, bool hasLeaves) {
-    file.write(kFileHeader);
-    if (hasLeaves) {
-        file.write(kGroup);
-        file.write(kWoodInGroup);
-    } else {
-        file.write(kWoodAlone);
-    }
-    file.write("Name Wood\n");
-    file.write(kPolygonFrame);
-}
-
-void WriteCobCount(SafeFileWriter& file, std::string_view label, int32_t count) {
-    file.write(label);
-    writeInt(file, count);
-    file.put('\n');
-}
-
-void WriteCobWoodTail(SafeFileWriter& file) {
-    file.write(kWoodTail);
-}
-
-void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int64_t leafTotal) {
+void WriteCobLeafObject(BlockPipeline& pipeline, LeafSpool& spool, int m, int64_t leafTotal) {
     assert(m >= 0 && m < kLeafSlots && leafTotal >= 0);
     const int32_t points = m + 1;
     const int64_t wide_vertices = points * leafTotal;
@@ -109,36 +113,42 @@ void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int64_t l
         throw Error("Too many leaves for a COB file: " + std::to_string(wide_vertices) +
                     " leaf vertices, more than the 2147483647 its vertex indices can number");
     const auto vertices = static_cast<int32_t>(wide_vertices);
-    file.write(kLeafHead);
-    file.write(kPolygonFrame);
-
-    WriteCobCount(file, "World Vertices ", vertices);
-    CobRowWriter rows(file);
-    spool.copyRows(rows, vertices);
-    rows.flush();
+    ByteBlock text;
+    text.append(kLeafHead);
+    text.append(kPolygonFrame);
+    WriteCobCount(text, "World Vertices ", vertices);
+    pipeline.submitBytes(text);
+    // The spool's last rows come with the wood's last vertex blocks.
+    pipeline.drain();
+    spool.copyTo(pipeline);
 
     // One texture vertex per outline point, shared by all leaves: the angle
     // j / (m + 1) in radians, not a fraction of a turn.
-    WriteCobCount(file, "Texture Vertices ", points);
-    char row[2 * kCobRealMaxChars + 2];
+    WriteCobCount(text, "Texture Vertices ", points);
     for (int j = 0; j < points; ++j) {
         const double angle = static_cast<double>(j) / points;
-        char* end = formatCobReal(std::cos(angle), row);
+        char* end = formatCobReal(std::cos(angle), text.room(2 * kCobRealMaxChars + 2));
         *end++ = ' ';
         end = formatCobReal(std::sin(angle), end);
         *end++ = '\n';
-        file.write(row, static_cast<std::size_t>(end - row));
+        text.endAt(end);
     }
-
-    WriteCobCount(file, "Faces ", static_cast<int32_t>(leafTotal));
-    for (int32_t q = 0; q < leafTotal; ++q)
-        rows.leafFace(q * points, points);
-    rows.flush();
-    file.write(kLeafTail);
+    WriteCobCount(text, "Faces ", static_cast<int32_t>(leafTotal));
+    pipeline.submitBytes(text);
+    for (int64_t first = 0; first < leafTotal; first += kLeafFacesPerBlock) {
+        const auto end = static_cast<int32_t>(std::min(first + kLeafFacesPerBlock, leafTotal));
+        pipeline.submit([q0 = static_cast<int32_t>(first), end, points](ByteBlock& out) {
+            CobRowText rows(out);
+            for (int32_t q = q0; q < end; ++q)
+                rows.leafFace(q * points, points);
+        });
+    }
+    text.append(kLeafTail);
+    pipeline.submitBytes(text);
 }
 
-void WriteCobEnd(SafeFileWriter& file) {
-    file.write(kEnd);
+void WriteCobEnd(ByteBlock& out) {
+    out.append(kEnd);
 }
 
 }  // namespace vimble

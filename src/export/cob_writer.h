@@ -8,29 +8,33 @@
 #include <cstdint>
 #include <string_view>
 
+#include "export/block_pipeline.h"
 #include "export/leaf_spool.h"
-#include "tree/safe_file.h"
 
 namespace vimble {
 
+// Each piece is appended to `out`, a block for the file's pipeline.
+
 // The file header, then the group "Tree" when the tree has leaves, then the
 // head of the polygon object "Wood" up to its transform.
-void WriteCobHeader(SafeFileWriter& file, bool hasLeaves);
+void WriteCobHeader(ByteBlock& out, bool hasLeaves);
 
 // "<label><count>" as one line, e.g. "World Vertices 4".
-void WriteCobCount(SafeFileWriter& file, std::string_view label, int32_t count);
+void WriteCobCount(ByteBlock& out, std::string_view label, int32_t count);
 
 // The units and the material of Wood.
-void WriteCobWoodTail(SafeFileWriter& file);
+void WriteCobWoodTail(ByteBlock& out);
 
-// The polygon object "Leaf": (m + 1) * leafTotal vertex rows copied from the
-// spool, the m + 1 texture vertices shared by all leaves, one face per leaf,
-// then its units and material. The object's vertex indices are 32-bit
+// The polygon object "Leaf" through `pipeline`: the (m + 1) * leafTotal
+// vertex rows of the spool, the m + 1 texture vertices shared by all
+// leaves, one face per leaf, then its units and material. The spool must be
+// complete once the blocks given to the pipeline before are written; this
+// drains the pipeline for that. The object's vertex indices are 32-bit
 // signed numbers: more leaf vertices than they can number throw Error
 // saying so.
-void WriteCobLeafObject(SafeFileWriter& file, LeafSpool& spool, int m, int64_t leafTotal);
+void WriteCobLeafObject(BlockPipeline& pipeline, LeafSpool& spool, int m, int64_t leafTotal);
 
 // The END chunk, without a line feed.
-void WriteCobEnd(SafeFileWriter& file);
+void WriteCobEnd(ByteBlock& out);
 
 }  // namespace vimble

@@ -1,7 +1,6 @@
 #include "export/dxf_writer.h"
 
 #include <array>
-#include <vector>
 
 #include "export/block_pipeline.h"
 #include "export/mesh_source.h"
@@ -11,8 +10,6 @@
 namespace vimble {
 
 namespace {
-
-constexpr std::size_t kBlockCorners = 2048;
 
 // The drawing's frame: the version (R12), and the two layers with their
 // colours from AutoCAD's palette (34 a bark brown, 3 green).
@@ -67,6 +64,10 @@ void putPolygon(ByteBlock& out, std::string_view layer, std::size_t n, CornerAt&
         putFace(out, layer, at(0), at(j), at(j + 1), at(j + 1));
 }
 
+// A 3DFACE of four corners takes about 240 bytes, and there is about one
+// per ring corner.
+constexpr int64_t kBytesPerCorner = 240;
+
 constexpr std::string_view kWoodLayer = "WOOD\n";
 constexpr std::string_view kLeafLayer = "LEAF\n";
 
@@ -75,61 +76,39 @@ constexpr std::string_view kLeafLayer = "LEAF\n";
 // leaves come out of one walk.
 class DrawingFaces final : public MeshVisitor {
   public:
-    DrawingFaces(BlockPipeline& pipeline, int leaf_points)
-        : pipeline_(pipeline), leaf_points_(static_cast<std::size_t>(leaf_points)) {}
+    explicit DrawingFaces(ByteBlock& out) : out_(out) {}
     void leaf(std::span<const TPoint3D> points) override {
-        pending_leaves_.insert(pending_leaves_.end(), points.begin(), points.end());
+        putPolygon(out_, kLeafLayer, points.size(), [&](std::size_t i) { return points[i]; });
     }
     void woodBranch(const WoodBranch& b) override {
-        corners_ += b.corners.size() + pending_leaves_.size();
-        block_.push_back({std::move(pending_leaves_), b});
-        pending_leaves_ = {};
-        if (corners_ >= kBlockCorners)
-            flush();
-    }
-    void flush() {
-        if (block_.empty())
-            return;
-        pipeline_.submit([block = std::move(block_), m = leaf_points_](ByteBlock& out) {
-            for (const Entry& e : block) {
-                for (std::size_t at = 0; at < e.leaves.size(); at += m)
-                    putPolygon(out, kLeafLayer, m, [&](std::size_t i) { return e.leaves[at + i]; });
-                for (const BranchFace& f : e.branch.faces) {
-                    const auto corners = e.branch.cornersOf(f);
-                    putPolygon(out, kWoodLayer, corners.size(), [&](std::size_t i) {
-                        return e.branch.corners[static_cast<std::size_t>(corners[i])];
-                    });
-                }
-            }
-        });
-        block_ = {};
-        corners_ = 0;
+        for (const BranchFace& f : b.faces) {
+            const auto corners = b.cornersOf(f);
+            putPolygon(out_, kWoodLayer, corners.size(), [&](std::size_t i) {
+                return b.corners[static_cast<std::size_t>(corners[i])];
+            });
+        }
     }
 
   private:
-    struct Entry {
-        std::vector<TPoint3D> leaves;
-        WoodBranch branch;
-    };
-    BlockPipeline& pipeline_;
-    std::size_t leaf_points_;
-    std::vector<TPoint3D> pending_leaves_;
-    std::vector<Entry> block_;
-    std::size_t corners_ = 0;
+    ByteBlock& out_;
 };
 
 }  // namespace
 
 void ExportDxf(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd) {
+               const LeafShapes& shapes, Random& rnd, unsigned workers) {
     MeshSource source(segments, levels, shapes, rnd);
     SafeFileWriter file(file_name);
     file.write(kHead);
     {
-        BlockPipeline pipeline(file);
-        DrawingFaces faces(pipeline, source.leafPoints());
-        source.walk(kWoodCorners | kWoodFaces | kLeaves, faces);
-        faces.flush();
+        BlockPipeline pipeline(file, workers);
+        source.walkInRuns(
+            kWoodCorners | kWoodFaces | kLeaves, pipeline,
+            [](MeshRun& run, ByteBlock& out, ByteBlock&) {
+                DrawingFaces faces(out);
+                run.walk(faces);
+            },
+            runCornersFor(kBytesPerCorner));
         pipeline.drain();
     }
     file.write(kTail);

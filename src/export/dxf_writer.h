@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "export/plant_workers.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -16,8 +17,8 @@ namespace vimble {
 
 // Writes `file_name` safely (temporary file beside it, renamed on success).
 // The tree is walked once with a copy of `rnd`, which is left as the export
-// leaves it. Throws Error on any failure.
+// leaves it. `workers` as for ExportModel. Throws Error on any failure.
 void ExportDxf(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd);
+               const LeafShapes& shapes, Random& rnd, unsigned workers = kMachineWorkers);
 
 }  // namespace vimble

@@ -1,10 +1,12 @@
 #pragma once
 // The export driver: writes the grown tree as a COB model file. The wood is
-// streamed pass by pass; the leaves computed during the vertex pass wait in a
-// spool file until the wood object is complete.
+// streamed pass by pass, each pass made in runs of whole branches on several
+// threads; the leaves computed during the vertex pass wait in a spool file
+// until the wood object is complete.
 
 #include <string>
 
+#include "export/plant_workers.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -13,10 +15,12 @@
 namespace vimble {
 
 // Writes `file_name` safely (temporary file beside it, renamed on success).
-// Draws the ring noise and leaf placement from `rnd`. Throws Error on any
-// failure, leaving an existing file of that name and the disk as they were;
-// a tree that checkPlantable refuses is refused before the file is started.
+// Draws the ring noise and leaf placement from copies of `rnd`, which is
+// left where one pass over the tree leaves it, and as it was after a
+// failure. `workers` as for ExportModel. Throws Error on any failure,
+// leaving an existing file of that name and the disk as they were; a tree
+// that checkPlantable refuses is refused before the file is started.
 void ExportCob(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd);
+               const LeafShapes& shapes, Random& rnd, unsigned workers = kMachineWorkers);
 
 }  // namespace vimble

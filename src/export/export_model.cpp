@@ -36,21 +36,21 @@ std::string ModelExtensionList() {
 }
 
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
-                 const LevelList& levels, const LeafShapes& shapes, Random& rnd) {
+                 const LevelList& levels, const LeafShapes& shapes, Random& rnd, unsigned workers) {
     // Every format refuses the same trees, before its file is started.
     checkPlantable(segments, levels);
     switch (format) {
         case ModelFormat::Cob:
-            ExportCob(file_name, segments, levels, shapes, rnd);
+            ExportCob(file_name, segments, levels, shapes, rnd, workers);
             return;
         case ModelFormat::Obj:
-            ExportObj(file_name, segments, levels, shapes, rnd);
+            ExportObj(file_name, segments, levels, shapes, rnd, workers);
             return;
         case ModelFormat::Glb:
-            ExportGlb(file_name, segments, levels, shapes, rnd);
+            ExportGlb(file_name, segments, levels, shapes, rnd, workers);
             return;
         case ModelFormat::Dxf:
-            ExportDxf(file_name, segments, levels, shapes, rnd);
+            ExportDxf(file_name, segments, levels, shapes, rnd, workers);
             return;
     }
 }

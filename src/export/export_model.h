@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/plant_workers.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -39,9 +40,11 @@ std::optional<ModelFormat> ModelFormatOf(std::string_view file_name);
 std::string ModelExtensionList();
 
 // Writes the grown tree as `format` into `file_name` safely: on failure the
-// disk is as it was. Draws the ring noise and leaf placement from `rnd`.
-// Throws Error.
+// disk is as it was. Draws the ring noise and leaf placement from `rnd`, left
+// where one walk of the tree leaves it. `workers` threads mesh and format
+// the file (plant_workers.h); the bytes do not depend on it. Throws Error.
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
-                 const LevelList& levels, const LeafShapes& shapes, Random& rnd);
+                 const LevelList& levels, const LeafShapes& shapes, Random& rnd,
+                 unsigned workers = kMachineWorkers);
 
 }  // namespace vimble

@@ -2,17 +2,16 @@
 
 #include <array>
 #include <bit>
-#include <cerrno>
+#include <cassert>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <numbers>
 #include <vector>
 
 #include "export/block_pipeline.h"
+#include "export/leaf_spool.h"
 #include "export/mesh_source.h"
 #include "export/model_materials.h"
 #include "tree/error.h"
@@ -26,10 +25,13 @@ static_assert(std::endian::native == std::endian::little, "glb files are little-
 
 // One vertex as the file holds it: position, normal, texture coordinates.
 constexpr uint32_t kVertexBytes = 32;
-constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
 // The two-byte index type is used up to this many vertices: 65535 itself
 // is kept free, as glTF reserves the type's largest value.
 constexpr int64_t kShortIndexVertices = 65535;
+
+// The measuring walk writes nothing but its runs' bounds: the longest runs
+// hand over least.
+constexpr int64_t kLongestRun = runCornersFor(1);
 
 constexpr uint32_t kComponentFloat = 5126;
 constexpr uint32_t kComponentUnsignedShort = 5123;
@@ -64,6 +66,15 @@ struct Box {
             max[i] = std::fmax(max[i], v[i]);
         }
     }
+    // The box of the points of `box` after this box's points. fmin and fmax
+    // pick one of their arguments, so the bounds are the same, to the bit,
+    // as those of adding every point in that order.
+    void add(const Box& box) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            min[i] = std::fmin(min[i], box.min[i]);
+            max[i] = std::fmax(max[i], box.max[i]);
+        }
+    }
 };
 
 // The triangles of a face: a fan from its first corner, leaving out those
@@ -89,98 +100,46 @@ std::array<float, 2> leafTex(int j, int points) {
     return {static_cast<float>(std::cos(angle)), static_cast<float>(1 - std::sin(angle))};
 }
 
-// Bytes gathered into large blocks for the pipeline's writer.
+// The little-endian bytes of the binary chunk, appended to a block.
 class BinaryOut {
   public:
-    // `emit` takes each full block and hands back an empty one.
-    explicit BinaryOut(std::function<void(ByteBlock&)> emit) : emit_(std::move(emit)) {}
+    explicit BinaryOut(ByteBlock& out) : out_(out) {}
 
-    void put(const void* data, std::size_t n) {
-        bytes_.append(data, n);
-        if (bytes_.size() >= kBlockBytes)
-            flush();
-    }
     void vertex(const Vec3& pos, const Vec3& normal, const std::array<float, 2>& tex) {
         const float v[8] = {pos[0],    pos[1],    pos[2], normal[0],
                             normal[1], normal[2], tex[0], tex[1]};
-        put(v, sizeof v);
+        out_.append(v, sizeof v);
     }
     void index(int64_t i, bool wide) {
         if (wide) {
             const auto v = static_cast<uint32_t>(i);
-            put(&v, 4);
+            out_.append(&v, 4);
         } else {
             const auto v = static_cast<uint16_t>(i);
-            put(&v, 2);
+            out_.append(&v, 2);
         }
     }
     void zeros(std::size_t n) {
         const char zero[4] = {};
-        put(zero, n);
-    }
-    void flush() {
-        if (!bytes_.empty())
-            emit_(bytes_);
+        out_.append(zero, n);
     }
 
   private:
-    std::function<void(ByteBlock&)> emit_;
-    ByteBlock bytes_;
+    ByteBlock& out_;
 };
 
-// Where vertex data waits while the header is not written yet: a scratch
-// file that is gone when it closes (TempFile), so memory stays flat.
-class BinarySpool {
-  public:
-    BinarySpool() : file_("vimble-glb-") {}
-
-    void write(ByteBlock& bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_.stream()) != bytes.size())
-            fail("Cannot write");
-        bytes.clear();
-    }
-
-    // Hands everything written back to the pipeline, in order.
-    void copyTo(BlockPipeline& pipeline) {
-        std::FILE* f = file_.stream();
-        if (std::fflush(f) != 0)
-            fail("Cannot write");
-        if (std::fseek(f, 0, SEEK_SET) != 0)
-            fail("Cannot read");
-        ByteBlock block;
-        for (;;) {
-            const std::size_t n = std::fread(block.room(kBlockBytes), 1, kBlockBytes, f);
-            block.grow(n);
-            if (n < kBlockBytes) {
-                if (std::ferror(f))
-                    fail("Cannot read");
-                break;
-            }
-            pipeline.submitBytes(block);
-        }
-        if (!block.empty())
-            pipeline.submitBytes(block);
-    }
-
-  private:
-    [[noreturn]] void fail(const char* what) {
-        const int err = errno;
-        throw Error(std::string(what) + " temporary file '" + file_.path() +
-                    "': " + systemErrorText(err));
-    }
-
-    TempFile file_;
-};
-
-// The wood's vertices: each branch's rings, then a copy of its corners for
-// each cap, with the cap's normal (texture coordinates 0, 0 as in COB).
-struct WoodVertices final : MeshVisitor {
-    BinaryOut& out;
-    explicit WoodVertices(BinaryOut& o) : out(o) {}
+// The vertices of both meshes: the wood's into the block, each branch's
+// rings, then a copy of its corners for each cap, with the cap's normal
+// (texture coordinates 0, 0 as in COB); the leaves' into the side block.
+struct MeshVertices final : MeshVisitor {
+    BinaryOut wood;
+    BinaryOut leaves;
+    MeshVertices(ByteBlock& wood_block, ByteBlock& leaf_block)
+        : wood(wood_block), leaves(leaf_block) {}
     void woodBranch(const WoodBranch& b) override {
         for (std::size_t k = 0; k < b.corners.size(); ++k)
-            out.vertex(gltfAxes(b.corners[k]), unitAxes(b.outward[k]),
-                       {static_cast<float>(b.tex[k].u), static_cast<float>(1 - b.tex[k].v)});
+            wood.vertex(gltfAxes(b.corners[k]), unitAxes(b.outward[k]),
+                        {static_cast<float>(b.tex[k].u), static_cast<float>(1 - b.tex[k].v)});
         bool start = true;
         for (const BranchFace& f : b.faces) {
             if (!f.cap)
@@ -188,18 +147,25 @@ struct WoodVertices final : MeshVisitor {
             const Vec3 normal = unitAxes(start ? b.start_normal : b.end_normal);
             start = false;
             for (int32_t c : b.cornersOf(f))
-                out.vertex(gltfAxes(b.corners[static_cast<std::size_t>(c)]), normal, {0, 1});
+                wood.vertex(gltfAxes(b.corners[static_cast<std::size_t>(c)]), normal, {0, 1});
         }
     }
-    void leaf(std::span<const TPoint3D>) override {}
+    void leaf(std::span<const TPoint3D> points) override {
+        const Vec3 normal = unitAxes(LeafNormal(points));
+        for (std::size_t j = 0; j < points.size(); ++j)
+            leaves.vertex(gltfAxes(points[j]), normal,
+                          leafTex(static_cast<int>(j), static_cast<int>(points.size())));
+    }
 };
 
 // The wood's triangles over those vertices.
 struct WoodIndices final : MeshVisitor {
-    BinaryOut& out;
+    BinaryOut out;
     bool wide;
-    int64_t base = 0;  // the branch's first vertex in the file's wood mesh
-    WoodIndices(BinaryOut& o, bool w) : out(o), wide(w) {}
+    int64_t base;  // the branch's first vertex in the file's wood mesh
+    WoodIndices(ByteBlock& block, bool w, const BranchRun& run)
+        // Every branch before has its rings and two caps of copied corners.
+        : out(block), wide(w), base(run.corners_before + 2 * run.cap_corners_before) {}
     void woodBranch(const WoodBranch& b) override {
         const int64_t rings = b.segment_count * b.sides;
         int64_t next_cap = base + rings;
@@ -218,40 +184,35 @@ struct WoodIndices final : MeshVisitor {
     void leaf(std::span<const TPoint3D>) override {}
 };
 
-struct LeafVertices final : MeshVisitor {
-    BinaryOut& out;
-    explicit LeafVertices(BinaryOut& o) : out(o) {}
-    void woodBranch(const WoodBranch&) override {}
-    void leaf(std::span<const TPoint3D> points) override {
-        const Vec3 normal = unitAxes(LeafNormal(points));
-        for (std::size_t j = 0; j < points.size(); ++j)
-            out.vertex(gltfAxes(points[j]), normal,
-                       leafTex(static_cast<int>(j), static_cast<int>(points.size())));
-    }
-};
-
-// The one walk that draws from the generator: it measures what the header
-// must announce (counts and bounds) and meanwhile writes the vertices of
-// both meshes into spools, to be copied behind the header.
-struct Survey final : MeshVisitor {
-    WoodVertices wood;
-    LeafVertices leaves;
+// What the header must announce and only a walk of the tree can tell: the
+// bounds of both meshes and the wood's triangles.
+struct Survey {
     Box wood_box;
     Box leaf_box;
     int64_t wood_triangles = 0;
 
-    Survey(BinaryOut& wood_out, BinaryOut& leaf_out) : wood(wood_out), leaves(leaf_out) {}
+    // Folds in the survey of the next run.
+    void add(const Survey& run) {
+        wood_box.add(run.wood_box);
+        leaf_box.add(run.leaf_box);
+        wood_triangles += run.wood_triangles;
+    }
+};
+
+// Surveys one run. Survey is plain data, so the run's result travels to the
+// pipeline's writer as the bytes of its block, to be folded in the order of
+// the runs.
+struct RunSurvey final : MeshVisitor {
+    Survey survey;
     void woodBranch(const WoodBranch& b) override {
         for (const TPoint3D& c : b.corners)
-            wood_box.add(gltfAxes(c));
+            survey.wood_box.add(gltfAxes(c));
         for (const BranchFace& f : b.faces)
-            wood_triangles += trianglesOf(b.cornersOf(f));
-        wood.woodBranch(b);
+            survey.wood_triangles += trianglesOf(b.cornersOf(f));
     }
     void leaf(std::span<const TPoint3D> points) override {
         for (const TPoint3D& p : points)
-            leaf_box.add(gltfAxes(p));
-        leaves.leaf(points);
+            survey.leaf_box.add(gltfAxes(p));
     }
 };
 
@@ -409,23 +370,50 @@ void putWord(SafeFileWriter& file, uint32_t v) {
     file.write(&v, 4);
 }
 
+// The leaf triangles: every leaf a fan over its own points. They follow from
+// the counts alone; a job makes those of `leaves` leaves from `first`.
+void putLeafIndices(ByteBlock& block, int64_t first, int64_t leaves, int points, bool wide) {
+    BinaryOut out(block);
+    for (int64_t q = first; q < first + leaves; ++q) {
+        const int64_t base = q * points;
+        for (int j = 1; j + 1 < points; ++j)
+            for (const int64_t i : {base, base + j, base + j + 1})
+                out.index(i, wide);
+    }
+}
+
+constexpr int64_t kLeavesPerIndexBlock = 1 << 14;
+
 }  // namespace
 
 void ExportGlb(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd) {
+               const LeafShapes& shapes, Random& rnd, unsigned workers) {
     MeshSource source(segments, levels, shapes, rnd);
     SafeFileWriter file(file_name);
 
-    // The header comes first and announces every count and every bound, so
-    // the vertices wait in spools while one walk measures them.
-    BinarySpool wood_spool;
-    BinarySpool leaf_spool;
-    BinaryOut wood_out([&wood_spool](ByteBlock& b) { wood_spool.write(b); });
-    BinaryOut leaf_out([&leaf_spool](ByteBlock& b) { leaf_spool.write(b); });
-    Survey survey(wood_out, leaf_out);
-    source.walk(kWoodCorners | kWoodTex | kWoodFaces | kLeaves, survey);
-    wood_out.flush();
-    leaf_out.flush();
+    // The header comes first and announces every count and every bound: a
+    // first walk measures them, on every core, and the data follows from
+    // walks that mesh the same tree again, straight into the file.
+    Survey survey;
+    {
+        BlockPipeline measure(
+            [&survey](const ByteBlock& b) {
+                Survey run;
+                assert(b.size() == sizeof run);
+                std::memcpy(&run, b.data(), sizeof run);
+                survey.add(run);
+            },
+            workers);
+        source.walkInRuns(
+            kWoodPositions | kWoodFaces | kLeaves, measure,
+            [](MeshRun& run, ByteBlock& out, ByteBlock&) {
+                RunSurvey s;
+                run.walk(s);
+                out.append(&s.survey, sizeof s.survey);
+            },
+            kLongestRun);
+        measure.drain();
+    }
     MeshLayout wood{"Wood", "Bark", kBarkColour, 0.9, false};
     wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + 2 * source.capCorners();
     wood.triangles = survey.wood_triangles;
@@ -461,27 +449,46 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     if (bin_bytes > 0) {
         putWord(file, static_cast<uint32_t>(bin_bytes));
         file.write("BIN\0", 4);
-        BlockPipeline pipeline(file);
-        BinaryOut out([&pipeline](ByteBlock& b) { pipeline.submitBytes(b); });
+        // The leaves' vertices come after the wood's triangles, but are made
+        // on the walk of the wood's vertices: they wait in a spool.
+        LeafSpool leaf_spool;
+        BlockPipeline pipeline(
+            [&file](const ByteBlock& b) { file.write(b.data(), b.size()); }, workers,
+            [&leaf_spool](const ByteBlock& b) { leaf_spool.write(b.data(), b.size()); });
+        const unsigned vertex_parts = (wood.present() ? kWoodCorners | kWoodTex | kWoodFaces : 0) |
+                                      (leaf.present() ? unsigned{kLeaves} : 0u);
+        source.walkInRuns(
+            vertex_parts, pipeline,
+            [](MeshRun& run, ByteBlock& out, ByteBlock& side) {
+                MeshVertices vertices(out, side);
+                run.walk(vertices);
+            },
+            runCornersFor(kVertexBytes + kVertexBytes / 4));
+        ByteBlock padding;
         if (wood.present()) {
-            wood_spool.copyTo(pipeline);
-            // The faces draw nothing: a walk of its own costs little.
-            WoodIndices indices(out, wood.wide());
-            source.walk(kWoodFaces, indices);
-            out.zeros(wood.paddedIndexBytes() - wood.indexBytes());
+            // The faces draw nothing: a walk of their own costs little.
+            source.walkInRuns(
+                kWoodFaces, pipeline,
+                [wide = wood.wide()](MeshRun& run, ByteBlock& out, ByteBlock&) {
+                    WoodIndices indices(out, wide, run.place());
+                    run.walk(indices);
+                },
+                runCornersFor(6 * sizeof(uint32_t)));
+            BinaryOut(padding).zeros(wood.paddedIndexBytes() - wood.indexBytes());
+            pipeline.submitBytes(padding);
         }
         if (leaf.present()) {
-            out.flush();
+            // The spool's last rows come with the wood's last vertex blocks.
+            pipeline.drain();
             leaf_spool.copyTo(pipeline);
-            for (int64_t q = 0; q < source.leafTotal(); ++q) {
-                const int64_t first = q * points;
-                for (int j = 1; j + 1 < points; ++j)
-                    for (const int64_t i : {first, first + j, first + j + 1})
-                        out.index(i, leaf.wide());
-            }
-            out.zeros(leaf.paddedIndexBytes() - leaf.indexBytes());
+            for (int64_t q = 0; q < source.leafTotal(); q += kLeavesPerIndexBlock)
+                pipeline.submit([q, n = std::min(kLeavesPerIndexBlock, source.leafTotal() - q),
+                                 points, wide = leaf.wide()](ByteBlock& out) {
+                    putLeafIndices(out, q, n, points, wide);
+                });
+            BinaryOut(padding).zeros(leaf.paddedIndexBytes() - leaf.indexBytes());
+            pipeline.submitBytes(padding);
         }
-        out.flush();
         pipeline.drain();
     }
     file.commit();

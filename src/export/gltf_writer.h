@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "export/plant_workers.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -19,11 +20,14 @@
 namespace vimble {
 
 // Writes `file_name` safely (temporary file beside it, renamed on success).
-// The header announces the meshes' bounds, so the vertices wait in scratch
-// files of the system's temporary folder while one walk of the tree measures
-// them; `rnd` is left as that walk leaves it. Throws Error on any failure,
-// and for a model beyond the 4 GiB that a glb file's 32-bit length can hold.
+// The header announces the meshes' bounds, so a first walk of the tree
+// measures them before a second makes the vertices; the leaves' vertices,
+// made on that walk but written after the wood's triangles, wait in a
+// scratch file of the system's temporary folder. Both walks start from a
+// copy of `rnd`, which is left as one walk leaves it. `workers` as for
+// ExportModel. Throws Error on any failure, and for a model beyond the 4 GiB
+// that a glb file's 32-bit length can hold.
 void ExportGlb(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd);
+               const LeafShapes& shapes, Random& rnd, unsigned workers = kMachineWorkers);
 
 }  // namespace vimble

@@ -4,39 +4,39 @@
 // name in the system's temporary folder holds them, so memory does not grow
 // with the number of leaves and no file of the user's can be replaced; it is
 // removed when the spool dies, whether the export succeeded or not.
+//
+// The rows arrive as the model file's own bytes, made on the formatting
+// threads beside the wood's, and go into the file as they are.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "export/mesh_sink.h"
+#include "export/block_pipeline.h"
 #include "tree/safe_file.h"
 
 namespace vimble {
 
-class LeafSpool final : public VertexSink {
+class LeafSpool {
   public:
+    // Throws Error when no scratch file can be made.
     LeafSpool();
 
-    // Appends one vertex. The rows are kept as the doubles themselves and
-    // spelled out only when they are copied, on the formatting threads. A
-    // failed write throws Error.
-    void vertex(const TPoint3D& p) override;
+    // Appends rows. A failed write throws Error.
+    void write(const char* data, std::size_t size);
 
-    int64_t rows() const { return rows_ + static_cast<int64_t>(pending_.size()); }
+    int64_t bytes() const { return bytes_; }
     const std::string& path() const { return file_.path(); }
 
-    // Reads the first `count` rows back from the start and hands each to
-    // `out`.
-    void copyRows(VertexSink& out, int64_t count);
+    // Hands everything written, from the start, to the pipeline's file in
+    // large blocks. Throws Error when the scratch file cannot be read back.
+    void copyTo(BlockPipeline& pipeline);
 
   private:
     [[noreturn]] void fail(const char* what);
-    void writePending();
 
     TempFile file_;
-    std::vector<TPoint3D> pending_;
-    int64_t rows_ = 0;  // in the file
+    int64_t bytes_ = 0;
 };
 
 }  // namespace vimble

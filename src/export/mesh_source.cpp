@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 
 #include "export/branch_walk.h"
@@ -74,7 +75,7 @@ TPoint3D LeafNormal(std::span<const TPoint3D> points) {
 }
 
 // Gathers the leaf rows of the placer into whole leaves for the visitor.
-class MeshSource::LeafGatherer final : public VertexSink {
+class MeshRun::LeafGatherer final : public VertexSink {
   public:
     LeafGatherer(int points, MeshVisitor* visitor) : points_(points), visitor_(visitor) {}
     void vertex(const TPoint3D& p) override {
@@ -114,45 +115,90 @@ MeshSource::MeshSource(const SegmentList& segments, const LevelList& levels,
     }
 }
 
+namespace {
+
+// Ring corners and leaves draw from the generator; the rest does not.
+bool drawsIn(unsigned parts) {
+    return (parts & (kWoodCorners | kWoodPositions | kLeaves)) != 0;
+}
+
+}  // namespace
+
 void MeshSource::walk(unsigned parts, MeshVisitor& visitor) {
-    const bool draws = (parts & (kWoodCorners | kLeaves)) != 0;
-    Random rnd = start_;
+    BranchRun whole;
+    whole.first_segment = kFirstMeshedSegment;
+    whole.end_segment = segments_.size();
+    if (drawsIn(parts))
+        whole.rnd = start_;
+    MeshRun run(*this, std::move(whole), parts);
+    run.walk(visitor);
+    if (drawsIn(parts)) {
+        after_ = run.randomAfter();
+        leaf_total_ = run.leafTotal();
+    }
+}
+
+void MeshSource::walkInRuns(unsigned parts, BlockPipeline& pipeline, RunFormat format,
+                            int64_t run_corners) {
+    BranchRuns runs(segments_, levels_, shapes_, drawsIn(parts) ? &start_ : nullptr,
+                    leafCountersFor(pipeline.workers()), run_corners);
+    // Every job holds the format: the last of them may run after this returns.
+    const auto shared = std::make_shared<const RunFormat>(std::move(format));
+    BranchRun run;
+    while (runs.next(run))
+        pipeline.submit([this, parts, run, shared](ByteBlock& out, ByteBlock& side) {
+            MeshRun mesh(*this, run, parts);
+            (*shared)(mesh, out, side);
+        });
+    if (runs.failure()) {
+        // The plan stopped at a branch that its run fails on in turn, unless
+        // a run before fails first: the earliest failure is the one thrown.
+        pipeline.drain();
+        std::rethrow_exception(runs.failure());
+    }
+    if (drawsIn(parts)) {
+        after_ = runs.randomAfter();
+        leaf_total_ = runs.leafTotal();
+    }
+}
+
+MeshRun::MeshRun(const MeshSource& source, BranchRun place, unsigned parts)
+    : source_(source), place_(std::move(place)), parts_(parts), rnd_(place_.rnd) {
+    assert(!drawsIn(parts) || rnd_);
+}
+
+void MeshRun::walk(MeshVisitor& visitor) {
+    Random* rnd = drawsIn(parts_) ? &*rnd_ : nullptr;
     // The leaves' draws come between the rings', so a walk for either takes
     // the other's draws too, without making what it does not need.
     std::optional<LeafGatherer> gatherer;
     std::optional<LeafPlacer> placer;
-    if (draws && has_leaves_) {
-        gatherer.emplace(leaf_points_, (parts & kLeaves) ? &visitor : nullptr);
-        placer.emplace(branch_, levels_, shapes_, rnd, *gatherer);
+    if (rnd && source_.has_leaves_) {
+        gatherer.emplace(source_.leaf_points_, (parts_ & kLeaves) ? &visitor : nullptr);
+        placer.emplace(branch_, source_.levels_, source_.shapes_, *rnd, *gatherer);
     }
-    piece_.base = 0;
-    for (std::size_t first = kFirstMeshedSegment; first < segments_.size();) {
-        std::size_t end = first + 1;
-        while (end < segments_.size() && !startsBranch(segments_, end))
-            ++end;
-        makeBranch(first, end, parts, rnd, placer ? &*placer : nullptr);
+    const SegmentList& segments = source_.segments_;
+    piece_.base = place_.corners_before;
+    for (std::size_t first = place_.first_segment; first < place_.end_segment;) {
+        const std::size_t end = branchEnd(segments, first);
+        makeBranch(first, end, rnd, placer ? &*placer : nullptr);
         visitor.woodBranch(piece_);
         piece_.base += static_cast<int64_t>(end - first) * piece_.sides;
         first = end;
     }
-    if (draws) {
-        after_ = rnd;
-        leaf_total_ = placer ? placer->LeafTotal() : 0;
-    }
+    leaf_total_ = placer ? placer->LeafTotal() : 0;
 }
 
-void MeshSource::makeBranch(std::size_t first, std::size_t end, unsigned parts, Random& rnd,
-                            LeafPlacer* leaves) {
-    // The passes see the branch as a tree of its own: the root stub, then
-    // the branch's segments. So they make exactly this branch's part of
-    // their lists, with indices from the branch's first corner.
-    branch_.clearKeepingStorage();
-    branch_.append(segments_[0]);
-    for (std::size_t i = first; i < end; ++i)
-        branch_.append(segments_[i]);
+void MeshRun::makeBranch(std::size_t first, std::size_t end, Random* rnd, LeafPlacer* leaves) {
+    // The passes see the branch as a tree of its own, so they make exactly
+    // this branch's part of their lists, with indices from its first corner.
+    const SegmentList& segments = source_.segments_;
+    const LevelList& levels = source_.levels_;
+    const unsigned parts = parts_;
+    copyAsTree(segments, first, end, branch_);
 
     WoodBranch& p = piece_;
-    p.sides = sideCount(branchLevel(levels_, segments_[first]));
+    p.sides = sideCount(branchLevel(levels, segments[first]));
     p.segment_count = static_cast<int64_t>(end - first);
     p.corners.clear();
     p.outward.clear();
@@ -160,32 +206,34 @@ void MeshSource::makeBranch(std::size_t first, std::size_t end, unsigned parts, 
     p.faces.clear();
     p.face_corners.clear();
 
-    if (parts & kWoodCorners) {
+    // The plan of the run has worked out how many leaves every segment gets.
+    const std::span<const int16_t> due = place_.leavesOf(first, end - first);
+    if (parts & (kWoodCorners | kWoodPositions)) {
         BranchStartHook hook;
         if (leaves && (parts & kLeaves))
-            hook = [leaves](std::size_t at, const TLevel& level) {
-                leaves->PlaceBranchLeaves(at, level);
+            hook = [leaves, due](std::size_t at, const TLevel& level) {
+                leaves->PlaceBranchLeaves(at, level, due);
             };
         else if (leaves)
-            hook = [leaves](std::size_t at, const TLevel& level) {
-                leaves->SkipBranchLeaves(at, level);
+            hook = [leaves, due](std::size_t at, const TLevel& level) {
+                leaves->SkipBranchLeaves(at, level, due);
             };
         CornerList kept;
         kept.corners = &p.corners;
-        WriteWoodVertices(branch_, levels_, rnd, kept, hook);
+        WriteWoodVertices(branch_, levels, *rnd, kept, hook);
     } else if (parts & kLeaves) {
         if (leaves)
-            leaves->PlaceBranchLeaves(kFirstMeshedSegment, branchLevel(levels_, segments_[first]));
+            leaves->PlaceBranchLeaves(kFirstMeshedSegment, branchLevel(levels, segments[first]),
+                                      due);
         // The ring noise takes one draw per corner, after the branch's
         // leaves (WriteWoodVertices).
-        for (int64_t draw = 0; draw < p.segment_count * p.sides; ++draw)
-            rnd.next();
+        rnd->discard(static_cast<uint64_t>(p.segment_count * p.sides));
     }
     if (parts & kWoodCorners) {
         assert(p.corners.size() == (end - first) * static_cast<std::size_t>(p.sides));
         const auto sides = static_cast<std::size_t>(p.sides);
         for (std::size_t k = 0; k < p.corners.size(); ++k) {
-            const TSegment& g = segments_[first + k / sides];
+            const TSegment& g = segments[first + k / sides];
             const TPoint3D& c = p.corners[k];
             const double dx = c.X - g.EndPoint.X;
             const double dy = c.Y - g.EndPoint.Y;
@@ -202,18 +250,18 @@ void MeshSource::makeBranch(std::size_t first, std::size_t end, unsigned parts, 
                 p.outward.push_back(RingPoint({0, 0, 0}, theta, 1, a.phi, a.theta));
             }
         }
-        p.start_normal = negated(segmentAxis(segments_[first]));
-        p.end_normal = segmentAxis(segments_[end - 1]);
+        p.start_normal = negated(segmentAxis(segments[first]));
+        p.end_normal = segmentAxis(segments[end - 1]);
     }
     if (parts & kWoodTex) {
         TexList list;
         list.tex = &p.tex;
-        WriteWoodTexVertices(branch_, levels_, list);
+        WriteWoodTexVertices(branch_, levels, list);
     }
     if (parts & kWoodFaces) {
         FaceList list;
         list.piece = &p;
-        WriteWoodFaces(branch_, levels_, list);
+        WriteWoodFaces(branch_, levels, list);
     }
 }
 

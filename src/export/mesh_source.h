@@ -9,13 +9,21 @@
 // Formats that must know a count or a bound before the data walk the tree
 // again: every walk starts from a copy of the generator as it was given and
 // so draws the same ring noise and places the same leaves.
+//
+// A walk in runs meshes the tree on many threads: the tree is cut into
+// runs of whole branches (BranchRuns), each run meshed on its own by a job
+// of a block pipeline, its rows formatted there too, and the blocks written
+// in the order of the runs. The rows are the same as a single walk's.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "export/block_pipeline.h"
+#include "export/branch_runs.h"
 #include "export/leaf_placement.h"
 #include "export/mesh_sink.h"
 #include "grow/segment.h"
@@ -81,11 +89,14 @@ enum MeshPart : unsigned {
     kWoodTex = 2,
     kWoodFaces = 4,
     kLeaves = 8,
+    kWoodPositions = 16,  // the corners alone, without any normal
 };
 
 // The unit normal of a leaf's flat outline by Newell's rule, which follows
 // the winding of its points; an outline of no area gets +Z.
 TPoint3D LeafNormal(std::span<const TPoint3D> points);
+
+class MeshRun;
 
 class MeshSource {
   public:
@@ -110,6 +121,21 @@ class MeshSource {
     // are made at its start.
     void walk(unsigned parts, MeshVisitor& visitor);
 
+    // Called on the pipeline's threads, for every run in any order at once:
+    // meshes the run (MeshRun::walk) and appends its rows to `out`, and any
+    // rows for the pipeline's side stream to `side`.
+    using RunFormat = std::function<void(MeshRun& run, ByteBlock& out, ByteBlock& side)>;
+    // Walks the whole tree once as walk() does, in runs of whole branches
+    // meshed and formatted by `format` on the pipeline's threads. Returns
+    // when every run is handed to the pipeline, whose next blocks follow
+    // the runs' in the file; the counts of the walk (leafTotal(),
+    // randomAfter()) are known by then. The first failure in the order of
+    // the tree is thrown, as by walk(), here or by the pipeline's next
+    // submit() or drain().
+    // `run_corners` sets the size of the runs (runCornersFor).
+    void walkInRuns(unsigned parts, BlockPipeline& pipeline, RunFormat format,
+                    int64_t run_corners = kRunCorners);
+
     // The leaves of the last walk that made them.
     int64_t leafTotal() const { return leaf_total_; }
     // The generator after a walk that drew from it: an export leaves the
@@ -117,9 +143,7 @@ class MeshSource {
     const Random& randomAfter() const { return after_; }
 
   private:
-    class LeafGatherer;
-    void makeBranch(std::size_t first, std::size_t end, unsigned parts, Random& rnd,
-                    LeafPlacer* leaves);
+    friend class MeshRun;
 
     const SegmentList& segments_;
     const LevelList& levels_;
@@ -132,6 +156,36 @@ class MeshSource {
     int32_t wood_faces_ = 0;
     int64_t cap_corners_ = 0;
     int64_t branches_ = 0;
+    int64_t leaf_total_ = 0;
+};
+
+// One run of whole branches of a mesh source, meshed on its own with its
+// own copy of the generator.
+class MeshRun {
+  public:
+    MeshRun(const MeshSource& source, BranchRun place, unsigned parts);
+
+    // Where the run lies in the whole mesh.
+    const BranchRun& place() const { return place_; }
+
+    // Meshes the run's branches in order for `visitor`, as MeshSource::walk
+    // does for the whole tree: leaves before their branch, WoodBranch::base
+    // counted across the whole wood.
+    void walk(MeshVisitor& visitor);
+
+    // After walk(): the leaves it made or skipped, and the generator after
+    // the run's draws.
+    int64_t leafTotal() const { return leaf_total_; }
+    const Random& randomAfter() const { return *rnd_; }
+
+  private:
+    class LeafGatherer;
+    void makeBranch(std::size_t first, std::size_t end, Random* rnd, LeafPlacer* leaves);
+
+    const MeshSource& source_;
+    BranchRun place_;
+    unsigned parts_;
+    std::optional<Random> rnd_;  // drawn from by the walk
     int64_t leaf_total_ = 0;
 
     SegmentList branch_;  // the branch being meshed, behind a copy of the root stub

@@ -1,10 +1,11 @@
 #include "export/obj_writer.h"
 
 #include <cmath>
-#include <vector>
+#include <optional>
 
 #include "export/block_pipeline.h"
 #include "export/cob_rows.h"
+#include "export/leaf_spool.h"
 #include "export/mesh_source.h"
 #include "export/model_materials.h"
 #include "export/text_rows.h"
@@ -14,8 +15,6 @@ namespace vimble {
 
 namespace {
 
-// Corners (or leaf points) per block handed to the formatting threads.
-constexpr std::size_t kBlockCorners = 2048;
 // "f" and the longest corner "v/vt/vn" of three 64-bit numbers.
 constexpr std::size_t kCornerMaxChars = 3 * (kIntegerMaxChars + 1);
 
@@ -37,29 +36,32 @@ char* putCorner(char* out, int64_t v, int64_t vt, int64_t vn) {
 
 constexpr std::size_t kRowMaxChars = 3 + kVertexRowMaxChars + 1;
 
-// One branch and where its normals start: the normals of an object run
-// ring corner by ring corner like its positions, but every branch adds
-// the normals of its two caps after its rings.
-struct ObjBranch {
-    WoodBranch piece;
-    int64_t first_normal = 0;  // 0-based
+// A ring corner's v, vt and vn rows and its side face take about 150 bytes.
+constexpr int64_t kBytesPerCorner = 150;
 
-    void format(ByteBlock& out) const {
-        const WoodBranch& w = piece;
+// The rows of a run of branches. The normals of an object run ring corner
+// by ring corner like its positions, but every branch adds the normals of
+// its two caps after its rings.
+class WoodRows {
+  public:
+    WoodRows(ByteBlock& out, const BranchRun& run)
+        : out_(out), first_normal_(run.corners_before + 2 * run.branches_before) {}
+
+    void branch(const WoodBranch& w) {
         for (const TPoint3D& c : w.corners)
-            out.endAt(putRow(out.room(kRowMaxChars), "v ", c));
+            out_.endAt(putRow(out_.room(kRowMaxChars), "v ", c));
         for (const TexCoord& t : w.tex) {
-            char* p = putText(out.room(kRowMaxChars), "vt ");
+            char* p = putText(out_.room(kRowMaxChars), "vt ");
             p = putReal(p, t.u);
             *p++ = ' ';
             p = putReal(p, t.v);
             *p++ = '\n';
-            out.endAt(p);
+            out_.endAt(p);
         }
         for (const TPoint3D& n : w.outward)
-            out.endAt(putRow(out.room(kRowMaxChars), "vn ", n));
-        out.endAt(putRow(out.room(kRowMaxChars), "vn ", w.start_normal));
-        out.endAt(putRow(out.room(kRowMaxChars), "vn ", w.end_normal));
+            out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", n));
+        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", w.start_normal));
+        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", w.end_normal));
 
         const int64_t rings = static_cast<int64_t>(w.corners.size());
         bool start = true;
@@ -68,100 +70,69 @@ struct ObjBranch {
             // cannot spell; it covers nothing.
             if (f.count == 0)
                 continue;
-            char* p = out.room(2 + f.count * kCornerMaxChars + 1);
+            char* p = out_.room(2 + f.count * kCornerMaxChars + 1);
             *p++ = 'f';
-            const int64_t cap_normal = first_normal + rings + (start ? 1 : 2);
+            const int64_t cap_normal = first_normal_ + rings + (start ? 1 : 2);
             for (const int32_t c : w.cornersOf(f)) {
                 const int64_t v = w.base + c + 1;
                 // Caps take the first texture vertex, (0, 0), as in COB.
                 p = f.cap ? putCorner(p, v, 1, cap_normal)
-                          : putCorner(p, v, v, first_normal + c + 1);
+                          : putCorner(p, v, v, first_normal_ + c + 1);
             }
             *p++ = '\n';
-            out.endAt(p);
+            out_.endAt(p);
             if (f.cap)
                 start = false;
         }
+        first_normal_ += rings + 2;
     }
+
+  private:
+    ByteBlock& out_;
+    int64_t first_normal_;  // 0-based, of the branch's first corner
 };
 
-struct ObjLeaves {
-    std::vector<TPoint3D> points;
-    int64_t first_leaf = 0;
+// Where the leaf object's numbers start in the file, 1-based.
+struct LeafFrame {
     int points_per_leaf = 0;
-    int64_t first_vertex = 0;  // 1-based index of the object's first vertex
-    int64_t first_tex = 0;     // 1-based index of the shared texture vertices
-    int64_t first_normal = 0;  // 1-based index of the object's first normal
-
-    void format(ByteBlock& out) const {
-        const auto m = static_cast<std::size_t>(points_per_leaf);
-        for (std::size_t at = 0; at < points.size(); at += m) {
-            const std::span<const TPoint3D> leaf(points.data() + at, m);
-            for (const TPoint3D& p : leaf)
-                out.endAt(putRow(out.room(kRowMaxChars), "v ", p));
-            out.endAt(putRow(out.room(kRowMaxChars), "vn ", LeafNormal(leaf)));
-            const int64_t q = first_leaf + static_cast<int64_t>(at / m);
-            char* p = putText(out.room(2 + m * kCornerMaxChars + 1), "f");
-            for (std::size_t j = 0; j < m; ++j)
-                p = putCorner(p, first_vertex + q * points_per_leaf + static_cast<int64_t>(j),
-                              first_tex + static_cast<int64_t>(j), first_normal + q);
-            *p++ = '\n';
-            out.endAt(p);
-        }
-    }
+    int64_t first_vertex = 0;  // the object's first vertex
+    int64_t first_tex = 0;     // the shared texture vertices
+    int64_t first_normal = 0;  // the object's first normal
 };
 
-class WoodText final : public MeshVisitor {
+class LeafRows {
   public:
-    explicit WoodText(BlockPipeline& pipeline) : pipeline_(pipeline) {}
-    void woodBranch(const WoodBranch& b) override {
-        block_.push_back({b, normals_});
-        normals_ += static_cast<int64_t>(b.corners.size()) + 2;
-        corners_ += b.corners.size();
-        if (corners_ >= kBlockCorners)
-            flush();
-    }
-    void leaf(std::span<const TPoint3D>) override {}
-    void flush() {
-        if (block_.empty())
-            return;
-        pipeline_.submit([block = std::move(block_)](ByteBlock& out) {
-            for (const ObjBranch& b : block)
-                b.format(out);
-        });
-        block_ = {};
-        corners_ = 0;
-    }
-    int64_t normals() const { return normals_; }
+    LeafRows(ByteBlock& out, const LeafFrame& frame, const BranchRun& run)
+        : out_(out), frame_(frame), leaf_(run.leaves_before) {}
 
-  private:
-    BlockPipeline& pipeline_;
-    std::vector<ObjBranch> block_;
-    std::size_t corners_ = 0;
-    int64_t normals_ = 0;
-};
-
-class LeafText final : public MeshVisitor {
-  public:
-    LeafText(BlockPipeline& pipeline, ObjLeaves frame) : pipeline_(pipeline), block_(frame) {}
-    void woodBranch(const WoodBranch&) override {}
-    void leaf(std::span<const TPoint3D> points) override {
-        block_.points.insert(block_.points.end(), points.begin(), points.end());
-        if (block_.points.size() >= kBlockCorners)
-            flush();
-    }
-    void flush() {
-        if (block_.points.empty())
-            return;
-        const int64_t leaves = static_cast<int64_t>(block_.points.size()) / block_.points_per_leaf;
-        pipeline_.submit([block = block_](ByteBlock& out) { block.format(out); });
-        block_.points.clear();
-        block_.first_leaf += leaves;
+    void leaf(std::span<const TPoint3D> points) {
+        const std::size_t m = points.size();
+        for (const TPoint3D& p : points)
+            out_.endAt(putRow(out_.room(kRowMaxChars), "v ", p));
+        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", LeafNormal(points)));
+        char* p = putText(out_.room(2 + m * kCornerMaxChars + 1), "f");
+        for (std::size_t j = 0; j < m; ++j)
+            p = putCorner(
+                p, frame_.first_vertex + leaf_ * frame_.points_per_leaf + static_cast<int64_t>(j),
+                frame_.first_tex + static_cast<int64_t>(j), frame_.first_normal + leaf_);
+        *p++ = '\n';
+        out_.endAt(p);
+        ++leaf_;
     }
 
   private:
-    BlockPipeline& pipeline_;
-    ObjLeaves block_;
+    ByteBlock& out_;
+    LeafFrame frame_;
+    int64_t leaf_;  // 0-based, in the whole object
+};
+
+// A run's wood rows for the file and its leaf rows for the spool.
+struct MeshRows final : MeshVisitor {
+    WoodRows& wood;
+    LeafRows& leaves;
+    MeshRows(WoodRows& w, LeafRows& l) : wood(w), leaves(l) {}
+    void woodBranch(const WoodBranch& b) override { wood.branch(b); }
+    void leaf(std::span<const TPoint3D> points) override { leaves.leaf(points); }
 };
 
 std::string materialLine(const char* key, const ModelColour& c) {
@@ -206,7 +177,7 @@ std::string MaterialFileFor(const std::string& obj_name) {
 }
 
 void ExportObj(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd) {
+               const LeafShapes& shapes, Random& rnd, unsigned workers) {
     MeshSource source(segments, levels, shapes, rnd);
     const std::string mtl_name = MaterialFileFor(file_name);
     SafeFileWriter mtl(mtl_name);
@@ -214,36 +185,42 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
     SafeFileWriter file(file_name);
     file.write("# Vimble tree\nmtllib " + baseNameOf(mtl_name) + "\no Wood\nusemtl Bark\n");
 
-    int64_t wood_normals = 0;
-    {
-        BlockPipeline pipeline(file);
-        WoodText wood(pipeline);
-        // Leaves are placed on this walk too, for their draws, but written
-        // after the whole wood by a second walk that places them again.
-        source.walk(kWoodCorners | kWoodTex | kWoodFaces, wood);
-        wood.flush();
-        pipeline.drain();
-        wood_normals = wood.normals();
-    }
+    // The leaves are made on the walk of the wood, where their draws fall,
+    // and their rows wait in a spool until the wood object is complete.
+    std::optional<LeafSpool> spool;
+    if (source.hasLeaves())
+        spool.emplace();
+    const int points = source.leafPoints();
+    const int64_t wood_vertices = source.woodVertexCount();
+    const int64_t wood_normals = wood_vertices + 2 * source.branchCount();
+    const LeafFrame frame{points, wood_vertices + 1, wood_vertices + 1, wood_normals + 1};
+    BlockPipeline pipeline([&file](const ByteBlock& b) { file.write(b.data(), b.size()); }, workers,
+                           [&spool](const ByteBlock& b) { spool->write(b.data(), b.size()); });
+    source.walkInRuns(
+        kWoodCorners | kWoodTex | kWoodFaces | kLeaves, pipeline,
+        [&frame](MeshRun& run, ByteBlock& out, ByteBlock& side) {
+            WoodRows wood(out, run.place());
+            LeafRows leaves(side, frame, run.place());
+            MeshRows rows{wood, leaves};
+            run.walk(rows);
+        },
+        runCornersFor(kBytesPerCorner));
 
     if (source.hasLeaves()) {
-        const int points = source.leafPoints();
-        file.write("o Leaf\nusemtl Leaf\n");
+        ByteBlock text;
+        text.append("o Leaf\nusemtl Leaf\n");
         // One texture vertex per outline point, shared by all leaves.
         for (int j = 0; j < points; ++j) {
             const double angle = static_cast<double>(j) / points;
-            file.write("vt " + FormatCobReal(std::cos(angle)) + " " +
-                       FormatCobReal(std::sin(angle)) + "\n");
+            text.append("vt " + FormatCobReal(std::cos(angle)) + " " +
+                        FormatCobReal(std::sin(angle)) + "\n");
         }
-        const int64_t wood_vertices = source.woodVertexCount();
-        BlockPipeline pipeline(file);
-        LeafText leaves(
-            pipeline,
-            ObjLeaves{{}, 0, points, wood_vertices + 1, wood_vertices + 1, wood_normals + 1});
-        source.walk(kLeaves, leaves);
-        leaves.flush();
+        pipeline.submitBytes(text);
+        // The spool's last rows come with the wood's last blocks.
         pipeline.drain();
+        spool->copyTo(pipeline);
     }
+    pipeline.drain();
     mtl.commit();
     file.commit();
     rnd = source.randomAfter();

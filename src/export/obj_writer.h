@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "export/plant_workers.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -19,10 +20,12 @@ namespace vimble {
 std::string MaterialFileFor(const std::string& obj_name);
 
 // Writes `file_name` and its material file safely (temporary files beside
-// them, renamed once both are complete). The tree is walked twice with
-// copies of `rnd`, which is left as one export leaves it. Throws Error on
+// them, renamed once both are complete). The tree is walked once with a
+// copy of `rnd`, which is left as that walk leaves it; the leaf rows, made
+// on the walk but written after the wood, wait in a scratch file of the
+// system's temporary folder. `workers` as for ExportModel. Throws Error on
 // any failure.
 void ExportObj(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd);
+               const LeafShapes& shapes, Random& rnd, unsigned workers = kMachineWorkers);
 
 }  // namespace vimble

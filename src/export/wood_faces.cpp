@@ -8,11 +8,12 @@
 
 namespace vimble {
 
-void WriteWoodFaces(const SegmentList& segments, const LevelList& levels, FaceSink& sink) {
+void WriteWoodFaces(const SegmentList& segments, const LevelList& levels, FaceSink& sink,
+                    int32_t first_corner) {
     // A side count comes from an 8-bit field, so a cap never has more corners.
     std::array<int32_t, std::numeric_limits<int8_t>::max()> cap{};
     int s = 0;
-    int32_t base = 0;  // index of corner 0 of the current ring
+    int32_t base = first_corner;  // index of corner 0 of the current ring
     for (std::size_t i = kFirstMeshedSegment; i < segments.size(); ++i) {
         const bool first = startsBranch(segments, i);
         if (first)

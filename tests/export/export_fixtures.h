@@ -14,12 +14,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/mesh_sink.h"
+#include "grow/growth.h"
 #include "grow/segment.h"
+#include "tree/leaf_shape.h"
 #include "tree/level.h"
 #include "tree/level_list.h"
+#include "tree/random.h"
 
 namespace vimble::test {
 
@@ -65,6 +69,23 @@ inline LevelList levelsOf(std::initializer_list<TLevel> levels) {
     for (const TLevel& lv : levels)
         list.append(lv);
     return list;
+}
+
+// A tree to plant: its description, its segments and the leaf shapes.
+struct PlantableTree {
+    LevelList levels;
+    SegmentList segments;
+    LeafShapes shapes;
+};
+
+// `levels` grown from `seed`, with the built-in leaf shapes.
+inline PlantableTree grownFrom(LevelList levels, uint64_t seed) {
+    PlantableTree t;
+    t.levels = std::move(levels);
+    InitLeafShapes(t.shapes);
+    Random rnd(seed);
+    GrowTree(t.levels, t.segments, rnd);
+    return t;
 }
 
 struct Face {
