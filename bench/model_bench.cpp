@@ -7,6 +7,9 @@
 //                    number of bytes to the same folder the same way (a new
 //                    file renamed over the old one), 1 being as fast;
 //   export_peak_heap_bytes  the heap the export takes beyond the tree.
+// The runs named _2workers mesh and format on two threads, as a machine of
+// two cores does (run them under `taskset -c 0,1` to give them two cores);
+// the others on as many as the machine's cores give.
 //
 // Goals: speed_vs_raw of 0.85 or more for every format on the 30k tree; the
 // export's peak heap the same for 1k and 30k.
@@ -72,7 +75,8 @@ double rawWriteSeconds(const std::string& path, uintmax_t bytes) {
     return seconds(Clock::now() - start);
 }
 
-void plantModel(benchmark::State& state, ModelFormat format, LevelList (*make_levels)()) {
+void plantModel(benchmark::State& state, ModelFormat format, LevelList (*make_levels)(),
+                unsigned workers) {
     const LevelList levels = leafyLevels(make_levels);
     vimble::LeafShapes shapes;
     vimble::InitLeafShapes(shapes);
@@ -91,7 +95,7 @@ void plantModel(benchmark::State& state, ModelFormat format, LevelList (*make_le
         Random rnd(kSeed);
         vimble::GrowTree(levels, segments, rnd);
         const auto grown = Clock::now();
-        vimble::ExportModel(format, path, segments, levels, shapes, rnd);
+        vimble::ExportModel(format, path, segments, levels, shapes, rnd, workers);
         const auto done = Clock::now();
         state.SetIterationTime(seconds(done - start));
         grow_and_export += seconds(done - start);
@@ -124,15 +128,21 @@ void plantModel(benchmark::State& state, ModelFormat format, LevelList (*make_le
     HeapCounters& heap = heapCounters();
     const std::size_t before = heap.current.load();
     heap.peak.store(before);
-    vimble::ExportModel(format, path, segments, levels, shapes, rnd);
+    vimble::ExportModel(format, path, segments, levels, shapes, rnd, workers);
     state.counters["export_peak_heap_bytes"] = static_cast<double>(heap.peak.load() - before);
 }
 
 #define VIMBLE_MODEL_BENCH(fmt)                                                             \
-    BENCHMARK_CAPTURE(plantModel, fmt##_1k, ModelFormat::fmt, vimble::bench::benchTree1k)   \
+    BENCHMARK_CAPTURE(plantModel, fmt##_1k, ModelFormat::fmt, vimble::bench::benchTree1k,   \
+                      vimble::kMachineWorkers)                                              \
         ->Unit(benchmark::kMillisecond)                                                     \
         ->UseManualTime();                                                                  \
-    BENCHMARK_CAPTURE(plantModel, fmt##_30k, ModelFormat::fmt, vimble::bench::benchTree30k) \
+    BENCHMARK_CAPTURE(plantModel, fmt##_30k, ModelFormat::fmt, vimble::bench::benchTree30k, \
+                      vimble::kMachineWorkers)                                              \
+        ->Unit(benchmark::kMillisecond)                                                     \
+        ->UseManualTime();                                                                  \
+    BENCHMARK_CAPTURE(plantModel, fmt##_30k_2workers, ModelFormat::fmt,                     \
+                      vimble::bench::benchTree30k, 2u)                                      \
         ->Unit(benchmark::kMillisecond)                                                     \
         ->UseManualTime()
 
