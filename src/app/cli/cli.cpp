@@ -47,11 +47,11 @@ const std::array<Command, 5> kCommands{{
 }};
 
 int dispatch(const Command& command, const Args& rest, std::ostream& out, std::ostream& err) {
-    const std::optional<CommandLine> line = parseCommandLine(*command.spec, rest, err);
+    const std::optional<CommandLine> line = parseCommandLine(*command.syntax, rest, err);
     if (!line)
         return kExitUsage;
     if (line->help) {
-        out << command.spec->usage;
+        out << command.syntax->usage;
         return kExitOk;
     }
     try {
@@ -82,32 +82,32 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err,
         return kExitOk;
     }
     for (const Command& command : kCommands)
-        if (word == command.spec->name)
+        if (word == command.syntax->name)
             return dispatch(command, rest, out, err);
     for (const Command& command : more)
-        if (word == command.spec->name)
+        if (word == command.syntax->name)
             return dispatch(command, rest, out, err);
     return usageError(err, "", "unknown command \"" + word + "\"");
 }
 
 }  // namespace
 
-bool hasNames(const CommandSpec& spec, const CommandLine& line, std::size_t count,
+bool hasNames(const CommandSyntax& syntax, const CommandLine& line, std::size_t count,
               std::ostream& err) {
     if (line.names.size() == count)
         return true;
-    usageError(err, spec.name,
-               std::string(spec.name) + " takes " + std::to_string(count) +
+    usageError(err, syntax.name,
+               std::string(syntax.name) + " takes " + std::to_string(count) +
                    (count == 1 ? " name" : " names") + ", not " +
                    std::to_string(line.names.size()));
     return false;
 }
 
-std::optional<TreeFileKind> descriptionKind(const CommandSpec& spec, const std::string& path,
+std::optional<TreeFileKind> descriptionKind(const CommandSyntax& syntax, const std::string& path,
                                             std::ostream& err) {
     const TreeFileKind kind = treeFileKind(path);
     if (kind == TreeFileKind::Unknown) {
-        usageError(err, spec.name,
+        usageError(err, syntax.name,
                    "'" + path + "': unknown file type; a description's name ends in .dat or .json");
         return std::nullopt;
     }

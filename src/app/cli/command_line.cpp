@@ -13,7 +13,7 @@ int usageError(std::ostream& err, std::string_view command, std::string_view rea
     return kExitUsage;
 }
 
-std::optional<CommandLine> parseCommandLine(const CommandSpec& spec, const Args& args,
+std::optional<CommandLine> parseCommandLine(const CommandSyntax& syntax, const Args& args,
                                             std::ostream& err) {
     CommandLine line;
     bool options_end = false;
@@ -34,13 +34,13 @@ std::optional<CommandLine> parseCommandLine(const CommandSpec& spec, const Args&
         }
         const std::size_t equals = word.find('=');
         const std::string option = word.substr(0, equals);
-        const bool takes_value = std::find(spec.value_options.begin(), spec.value_options.end(),
-                                           option) != spec.value_options.end();
+        const bool takes_value = std::find(syntax.value_options.begin(), syntax.value_options.end(),
+                                           option) != syntax.value_options.end();
         if (!takes_value) {
             // `vimble new --x` must not make a file called "--x"; such a
             // name can still be given as ./--x or after "--".
-            usageError(err, spec.name,
-                       "unknown option \"" + option + "\" for " + std::string(spec.name));
+            usageError(err, syntax.name,
+                       "unknown option \"" + option + "\" for " + std::string(syntax.name));
             return std::nullopt;
         }
         std::string value;
@@ -50,11 +50,11 @@ std::optional<CommandLine> parseCommandLine(const CommandSpec& spec, const Args&
             value = args[++i];  // whatever it looks like, the option judges it
         }
         if (value.empty()) {
-            usageError(err, spec.name, option + " needs a value");
+            usageError(err, syntax.name, option + " needs a value");
             return std::nullopt;
         }
         if (!line.values.emplace(option, value).second) {
-            usageError(err, spec.name, option + " is given twice");
+            usageError(err, syntax.name, option + " is given twice");
             return std::nullopt;
         }
     }

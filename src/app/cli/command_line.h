@@ -15,7 +15,7 @@ namespace vimble::cli {
 
 using Args = std::vector<std::string>;
 
-struct CommandSpec {
+struct CommandSyntax {
     const char* name;                        // "plant"
     const char* usage;                       // the text of `vimble plant --help`
     std::vector<const char*> value_options;  // {"--seed", "--max-size"}
@@ -32,9 +32,9 @@ struct CommandLine {
     }
 };
 
-// Takes `args` apart for `spec`; on a mistake it writes the one usage line
+// Takes `args` apart for `syntax`; on a mistake it writes the one usage line
 // and gives nothing.
-std::optional<CommandLine> parseCommandLine(const CommandSpec& spec, const Args& args,
+std::optional<CommandLine> parseCommandLine(const CommandSyntax& syntax, const Args& args,
                                             std::ostream& err);
 
 // Writes "vimble: <reason> (see vimble <command> --help)", the one line of

@@ -26,7 +26,7 @@ inline constexpr int kExitUsage = 2;
 int runCli(const Args& args, std::ostream& out, std::ostream& err);
 
 struct Command {
-    const CommandSpec* spec;
+    const CommandSyntax* syntax;
     int (*run)(const CommandLine&, std::ostream&, std::ostream&);
 };
 
@@ -34,12 +34,12 @@ struct Command {
 // this one: `render` needs Qt's painter.
 int runCli(const Args& args, std::ostream& out, std::ostream& err, std::span<const Command> more);
 
-extern const CommandSpec kNewCommand;
-extern const CommandSpec kShowCommand;
-extern const CommandSpec kConvertCommand;
-extern const CommandSpec kPlantCommand;
-extern const CommandSpec kSamplesCommand;
-extern const CommandSpec kRenderCommand;
+extern const CommandSyntax kNewCommand;
+extern const CommandSyntax kShowCommand;
+extern const CommandSyntax kConvertCommand;
+extern const CommandSyntax kPlantCommand;
+extern const CommandSyntax kSamplesCommand;
+extern const CommandSyntax kRenderCommand;
 
 int cmdNew(const CommandLine& line, std::ostream& out, std::ostream& err);
 int cmdShow(const CommandLine& line, std::ostream& out, std::ostream& err);
@@ -54,13 +54,13 @@ int cmdRenderUnavailable(const CommandLine& line, std::ostream& out, std::ostrea
 
 // Whether the command got exactly `count` names; if not, the usage error is
 // written.
-bool hasNames(const CommandSpec& spec, const CommandLine& line, std::size_t count,
+bool hasNames(const CommandSyntax& syntax, const CommandLine& line, std::size_t count,
               std::ostream& err);
 
 // The kind of a description file by its name: ".dat" or ".json" in any case.
 // Another name is a usage error, written here, as every command that reads
 // or writes a description takes both forms and nothing else.
-std::optional<TreeFileKind> descriptionKind(const CommandSpec& spec, const std::string& path,
+std::optional<TreeFileKind> descriptionKind(const CommandSyntax& syntax, const std::string& path,
                                             std::ostream& err);
 
 }  // namespace vimble::cli

@@ -9,7 +9,7 @@
 
 namespace vimble::cli {
 
-const CommandSpec kConvertCommand{
+const CommandSyntax kConvertCommand{
     "convert",
     "Usage: vimble convert IN OUT\n"
     "\n"

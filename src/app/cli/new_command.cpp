@@ -12,7 +12,7 @@
 
 namespace vimble::cli {
 
-const CommandSpec kNewCommand{
+const CommandSyntax kNewCommand{
     "new",
     "Usage: vimble new OUT\n"
     "       vimble new --sample NAME OUT\n"

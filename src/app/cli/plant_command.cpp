@@ -23,7 +23,7 @@
 
 namespace vimble::cli {
 
-const CommandSpec kPlantCommand{
+const CommandSyntax kPlantCommand{
     "plant",
     "Usage: vimble plant TREE OUT [--seed N] [--max-size SIZE]\n"
     "\n"
@@ -97,8 +97,8 @@ std::string sizeOptionFor(uint64_t bytes) {
 }  // namespace
 
 int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) {
-    const CommandSpec& spec = kPlantCommand;
-    if (!hasNames(spec, line, 2, err))
+    const CommandSyntax& syntax = kPlantCommand;
+    if (!hasNames(syntax, line, 2, err))
         return kExitUsage;
     const std::string& tree_path = line.names[0];
     const std::string& model_path = line.names[1];
@@ -107,26 +107,26 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         seed = parseDigits(*text);
         if (!seed)
             return usageError(
-                err, spec.name,
+                err, syntax.name,
                 "'" + *text + "' is not a valid seed, a number 0..18446744073709551615");
     }
     uint64_t max_size = kDefaultModelSizeLimit;
     if (const std::string* text = line.value("--max-size")) {
         const std::optional<uint64_t> size = parseSize(*text);
         if (!size)
-            return usageError(err, spec.name,
+            return usageError(err, syntax.name,
                               "'" + *text +
                                   "' is not a valid size, a number of bytes or one with K, M, "
                                   "G or T");
         max_size = *size;
     }
-    const std::optional<TreeFileKind> kind = descriptionKind(spec, tree_path, err);
+    const std::optional<TreeFileKind> kind = descriptionKind(syntax, tree_path, err);
     if (!kind)
         return kExitUsage;
     // The model's extension picks its writer.
     const std::optional<ModelFormat> format = ModelFormatOf(model_path);
     if (!format)
-        return usageError(err, spec.name,
+        return usageError(err, syntax.name,
                           "'" + model_path + "': unknown model type; the name must end in " +
                               ModelExtensionList());
 

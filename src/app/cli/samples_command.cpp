@@ -12,7 +12,7 @@
 
 namespace vimble::cli {
 
-const CommandSpec kSamplesCommand{
+const CommandSyntax kSamplesCommand{
     "samples",
     "Usage: vimble samples\n"
     "\n"

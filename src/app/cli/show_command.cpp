@@ -8,7 +8,7 @@
 
 namespace vimble::cli {
 
-const CommandSpec kShowCommand{
+const CommandSyntax kShowCommand{
     "show",
     "Usage: vimble show TREE\n"
     "\n"

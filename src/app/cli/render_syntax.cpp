@@ -8,7 +8,7 @@
 
 namespace vimble::cli {
 
-const CommandSpec kRenderCommand{
+const CommandSyntax kRenderCommand{
     "render",
     "Usage: vimble render TREE OUT.png [--turn A] [--tilt B] [--zoom Z] [--size WxH]\n"
     "                    [--seed N]\n"
