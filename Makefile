@@ -7,6 +7,9 @@ PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 # The shaded preview: Qt's OpenGL classes, and Mesa's software renderer for
 # machines without a graphics card (the tests draw on it under Xvfb).
 PACKAGES += libqt6opengl6-dev libgl1-mesa-dri
+# The pictures the models carry, and the user's own, are PNG files read and
+# written through libpng.
+PACKAGES += libpng-dev
 # The readers the tests check planted models with: the glTF-Validator runs
 # on node and comes from npm (tests/tools/package.json pins it). They are
 # looked for as commands, since a node of another origin brings its own npm

@@ -49,6 +49,7 @@ bool BranchRuns::cut(BranchRun& run) {
     run.branches_before = branches_;
     run.corners_before = corners_;
     run.cap_corners_before = cap_corners_;
+    run.seam_corners_before = seam_corners_;
     int64_t corners = 0;
     while (at_ < segments_.size() && corners < run_corners_) {
         const std::size_t first = at_;
@@ -59,6 +60,8 @@ bool BranchRuns::cut(BranchRun& run) {
         ++branches_;
         corners_ += segment_count * sides;
         cap_corners_ += sides;
+        if (sides > 0)
+            seam_corners_ += segment_count;
         // A branch of no sides still takes its place in a run.
         corners += segment_count * std::max(sides, 1);
     }

@@ -56,7 +56,10 @@ struct BranchRun {
     int64_t branches_before = 0;
     int64_t corners_before = 0;      // ring corners: the index of the run's first corner
     int64_t cap_corners_before = 0;  // the corners of one cap of every branch before
-    int64_t leaves_before = 0;       // counted only by a plan that draws
+    // The rings of the branches before that have corners: a format with a
+    // seam column has one corner more on each.
+    int64_t seam_corners_before = 0;
+    int64_t leaves_before = 0;  // counted only by a plan that draws
     int64_t corners = 0;
     int64_t leaves = 0;
     // The generator at the run's first draw, for a plan that draws.
@@ -137,6 +140,7 @@ class BranchRuns {
     int64_t branches_ = 0;
     int64_t corners_ = 0;
     int64_t cap_corners_ = 0;
+    int64_t seam_corners_ = 0;
     int64_t leaf_total_ = 0;
     bool ended_ = false;
     std::exception_ptr failure_;

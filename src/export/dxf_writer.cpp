@@ -4,6 +4,7 @@
 
 #include "export/block_pipeline.h"
 #include "export/mesh_source.h"
+#include "export/model_pictures.h"
 #include "export/text_rows.h"
 #include "tree/safe_file.h"
 
@@ -96,8 +97,10 @@ class DrawingFaces final : public MeshVisitor {
 }  // namespace
 
 void ExportDxf(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd, unsigned workers) {
-    MeshSource source(segments, levels, shapes, rnd);
+               const LeafShapes& shapes, Random& rnd, const PlantOptions& options,
+               unsigned workers) {
+    const LeafShapes meshed_shapes = leafShapesFor(levels, shapes, options.leaves);
+    MeshSource source(segments, levels, meshed_shapes, rnd);
     SafeFileWriter file(file_name);
     file.write(kHead);
     {

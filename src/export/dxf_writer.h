@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "export/plant_options.h"
 #include "export/plant_workers.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
@@ -17,8 +18,11 @@ namespace vimble {
 
 // Writes `file_name` safely (temporary file beside it, renamed on success).
 // The tree is walked once with a copy of `rnd`, which is left as the export
-// leaves it. `workers` as for ExportModel. Throws Error on any failure.
+// leaves it. Of `options` only the leaves' form applies: a drawing has no
+// pictures and keeps its Z up. `workers` as for ExportModel. Throws Error
+// on any failure.
 void ExportDxf(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd, unsigned workers = kMachineWorkers);
+               const LeafShapes& shapes, Random& rnd, const PlantOptions& options,
+               unsigned workers = kMachineWorkers);
 
 }  // namespace vimble

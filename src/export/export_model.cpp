@@ -36,23 +36,30 @@ std::string ModelExtensionList() {
 }
 
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
-                 const LevelList& levels, const LeafShapes& shapes, Random& rnd, unsigned workers) {
+                 const LevelList& levels, const LeafShapes& shapes, Random& rnd,
+                 const PlantOptions& options, unsigned workers) {
     // Every format refuses the same trees, before its file is started.
     checkPlantable(segments, levels);
     switch (format) {
         case ModelFormat::Cob:
+            // The file's layout fixes its leaves, coordinates and axes.
             ExportCob(file_name, segments, levels, shapes, rnd, workers);
             return;
         case ModelFormat::Obj:
-            ExportObj(file_name, segments, levels, shapes, rnd, workers);
+            ExportObj(file_name, segments, levels, shapes, rnd, options, workers);
             return;
         case ModelFormat::Glb:
-            ExportGlb(file_name, segments, levels, shapes, rnd, workers);
+            ExportGlb(file_name, segments, levels, shapes, rnd, options, workers);
             return;
         case ModelFormat::Dxf:
-            ExportDxf(file_name, segments, levels, shapes, rnd, workers);
+            ExportDxf(file_name, segments, levels, shapes, rnd, options, workers);
             return;
     }
+}
+
+void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
+                 const LevelList& levels, const LeafShapes& shapes, Random& rnd, unsigned workers) {
+    ExportModel(format, file_name, segments, levels, shapes, rnd, PlantOptions{}, workers);
 }
 
 }  // namespace vimble

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/plant_options.h"
 #include "export/plant_workers.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
@@ -43,6 +44,12 @@ std::string ModelExtensionList();
 // disk is as it was. Draws the ring noise and leaf placement from `rnd`, left
 // where one walk of the tree leaves it. `workers` threads mesh and format
 // the file (plant_workers.h); the bytes do not depend on it. Throws Error.
+// `options` say how the leaves are meshed, which way is up in an OBJ file
+// and whose pictures the model carries (plant_options.h); COB ignores them.
+void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
+                 const LevelList& levels, const LeafShapes& shapes, Random& rnd,
+                 const PlantOptions& options, unsigned workers = kMachineWorkers);
+// The same with the default options.
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
                  const LevelList& levels, const LeafShapes& shapes, Random& rnd,
                  unsigned workers = kMachineWorkers);

@@ -12,8 +12,11 @@
 
 #include "export/block_pipeline.h"
 #include "export/leaf_spool.h"
+#include "export/leaf_texture_box.h"
 #include "export/mesh_source.h"
 #include "export/model_materials.h"
+#include "export/model_pictures.h"
+#include "export/wood_texture.h"
 #include "tree/error.h"
 #include "tree/safe_file.h"
 
@@ -23,8 +26,11 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "glb files are little-endian");
 
-// One vertex as the file holds it: position, normal, texture coordinates.
+// One vertex as the file holds it: position, normal, texture coordinates;
+// a wood vertex under a normal map also has its tangent (four floats)
+// after the normal.
 constexpr uint32_t kVertexBytes = 32;
+constexpr uint32_t kTangentVertexBytes = 48;
 // The two-byte index type is used up to this many vertices: 65535 itself
 // is kept free, as glTF reserves the type's largest value.
 constexpr int64_t kShortIndexVertices = 65535;
@@ -40,10 +46,19 @@ constexpr uint32_t kTargetArrayBuffer = 34962;
 constexpr uint32_t kTargetElementArrayBuffer = 34963;
 
 using Vec3 = std::array<float, 3>;
+using Vec3d = std::array<double, 3>;
 
-// Model axes (Z up) to glTF's (+Y up): (x, y, z) -> (x, z, -y).
-Vec3 gltfAxes(const TPoint3D& p) {
-    const Vec3 v{static_cast<float>(p.X), static_cast<float>(p.Z), static_cast<float>(-p.Y)};
+// Model axes (Z up) to glTF's (+Y up): (x, y, z) -> (x, z, -y), before the
+// tree is lifted onto the ground.
+Vec3d gltfAxes(const TPoint3D& p) {
+    return {p.X, p.Z, -p.Y};
+}
+
+// A point as the file holds it: lifted by `-foot` so the trunk stands on
+// y = 0, in 32-bit floats.
+Vec3 filePoint(const Vec3d& p, double foot) {
+    const Vec3 v{static_cast<float>(p[0]), static_cast<float>(p[1] - foot),
+                 static_cast<float>(p[2])};
     // A number no 32-bit float holds cannot be placed by any reader.
     for (float c : v)
         if (!std::isfinite(c))
@@ -55,20 +70,20 @@ Vec3 unitAxes(const TPoint3D& n) {
     return {static_cast<float>(n.X), static_cast<float>(n.Z), static_cast<float>(-n.Y)};
 }
 
+// Bounds in the model's numbers, turned but not lifted or rounded: both
+// are monotonic, so the bounds of the file's points are these, lifted and
+// rounded in turn.
 struct Box {
-    Vec3 min{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-             std::numeric_limits<float>::infinity()};
-    Vec3 max{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-             -std::numeric_limits<float>::infinity()};
-    void add(const Vec3& v) {
+    Vec3d min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+              std::numeric_limits<double>::infinity()};
+    Vec3d max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity()};
+    void add(const Vec3d& v) {
         for (std::size_t i = 0; i < 3; ++i) {
             min[i] = std::fmin(min[i], v[i]);
             max[i] = std::fmax(max[i], v[i]);
         }
     }
-    // The box of the points of `box` after this box's points. fmin and fmax
-    // pick one of their arguments, so the bounds are the same, to the bit,
-    // as those of adding every point in that order.
     void add(const Box& box) {
         for (std::size_t i = 0; i < 3; ++i) {
             min[i] = std::fmin(min[i], box.min[i]);
@@ -93,11 +108,26 @@ int64_t trianglesOf(std::span<const int32_t> corners) {
     return n;
 }
 
-// The leaves' texture coordinates: the COB file's U, V of outline point j,
-// V turned to run down.
-std::array<float, 2> leafTex(int j, int points) {
-    const double angle = static_cast<double>(j) / points;
-    return {static_cast<float>(std::cos(angle)), static_cast<float>(1 - std::sin(angle))};
+// Texture coordinates as glTF takes them: V runs down the picture.
+std::array<float, 2> fileTex(const TexCoord& t) {
+    return {static_cast<float>(t.u), static_cast<float>(1 - t.v)};
+}
+
+// The leaves' texture coordinates, one per outline point: the outline's
+// place on the leaf picture (leaf_texture_box.h).
+using LeafTex = std::array<std::array<float, 2>, kLeafSlots>;
+LeafTex leafTexOf(const TLeafShape* shape) {
+    LeafTex tex{};
+    if (!shape)
+        return tex;
+    const LeafBox box = leafTextureBox(*shape);
+    for (int j = 0; j <= shape->LastPoint; ++j) {
+        const auto uv =
+            leafTexCoord(box, static_cast<double>(shape->X[static_cast<std::size_t>(j)]),
+                         static_cast<double>(shape->Y[static_cast<std::size_t>(j)]));
+        tex[static_cast<std::size_t>(j)] = fileTex({uv[0], uv[1]});
+    }
+    return tex;
 }
 
 // The little-endian bytes of the binary chunk, appended to a block.
@@ -108,6 +138,13 @@ class BinaryOut {
     void vertex(const Vec3& pos, const Vec3& normal, const std::array<float, 2>& tex) {
         const float v[8] = {pos[0],    pos[1],    pos[2], normal[0],
                             normal[1], normal[2], tex[0], tex[1]};
+        out_.append(v, sizeof v);
+    }
+    // With a tangent whose bitangent (normal x tangent) runs up the picture.
+    void vertex(const Vec3& pos, const Vec3& normal, const Vec3& tangent,
+                const std::array<float, 2>& tex) {
+        const float v[12] = {pos[0],     pos[1],     pos[2],     normal[0], normal[1], normal[2],
+                             tangent[0], tangent[1], tangent[2], 1.0f,      tex[0],    tex[1]};
         out_.append(v, sizeof v);
     }
     void index(int64_t i, bool wide) {
@@ -129,34 +166,68 @@ class BinaryOut {
 };
 
 // The vertices of both meshes: the wood's into the block, each branch's
-// rings, then a copy of its corners for each cap, with the cap's normal
-// (texture coordinates 0, 0 as in COB); the leaves' into the side block.
+// rings with their seam columns, then a copy of its corners for each cap,
+// with the cap's normal and planar texture coordinates; the leaves' into
+// the side block.
 struct MeshVertices final : MeshVisitor {
     BinaryOut wood;
     BinaryOut leaves;
-    MeshVertices(ByteBlock& wood_block, ByteBlock& leaf_block)
-        : wood(wood_block), leaves(leaf_block) {}
+    double foot;
+    const LeafTex& leaf_tex;
+    bool tangents;
+    WoodTexture texture;
+    MeshVertices(ByteBlock& wood_block, ByteBlock& leaf_block, double foot_height,
+                 const LeafTex& tex, bool with_tangents)
+        : wood(wood_block),
+          leaves(leaf_block),
+          foot(foot_height),
+          leaf_tex(tex),
+          tangents(with_tangents) {}
+    void woodVertex(const TPoint3D& p, const Vec3& normal, const TPoint3D& tangent,
+                    const TexCoord& t) {
+        if (tangents)
+            wood.vertex(filePoint(gltfAxes(p), foot), normal, unitAxes(tangent), fileTex(t));
+        else
+            wood.vertex(filePoint(gltfAxes(p), foot), normal, fileTex(t));
+    }
     void woodBranch(const WoodBranch& b) override {
-        for (std::size_t k = 0; k < b.corners.size(); ++k)
-            wood.vertex(gltfAxes(b.corners[k]), unitAxes(b.outward[k]),
-                        {static_cast<float>(b.tex[k].u), static_cast<float>(1 - b.tex[k].v)});
+        if (b.sides <= 0)
+            return;
+        woodTextureOf(b, texture);
+        const auto sides = static_cast<std::size_t>(b.sides);
+        for (int64_t r = 0; r < b.segment_count; ++r)
+            for (int i = 0; i <= b.sides; ++i) {
+                const std::size_t k =
+                    static_cast<std::size_t>(r) * sides + static_cast<std::size_t>(i) % sides;
+                woodVertex(b.corners[k], unitAxes(b.outward[k]), texture.tangents[k],
+                           texture.at(r, i, b.sides));
+            }
         bool start = true;
         for (const BranchFace& f : b.faces) {
             if (!f.cap)
                 continue;
             const Vec3 normal = unitAxes(start ? b.start_normal : b.end_normal);
+            const std::vector<TexCoord>& cap_tex = start ? texture.start_cap : texture.end_cap;
+            const TPoint3D& tangent = start ? texture.start_cap_tangent : texture.end_cap_tangent;
             start = false;
-            for (int32_t c : b.cornersOf(f))
-                wood.vertex(gltfAxes(b.corners[static_cast<std::size_t>(c)]), normal, {0, 1});
+            for (int32_t c : b.cornersOf(f)) {
+                const auto k = static_cast<std::size_t>(c);
+                woodVertex(b.corners[k], normal, tangent, cap_tex[k % sides]);
+            }
         }
     }
     void leaf(std::span<const TPoint3D> points) override {
         const Vec3 normal = unitAxes(LeafNormal(points));
         for (std::size_t j = 0; j < points.size(); ++j)
-            leaves.vertex(gltfAxes(points[j]), normal,
-                          leafTex(static_cast<int>(j), static_cast<int>(points.size())));
+            leaves.vertex(filePoint(gltfAxes(points[j]), foot), normal, leaf_tex[j]);
     }
 };
+
+// The file's wood vertices of a branch before its caps: every ring with its
+// seam column.
+int64_t ringVertices(const WoodBranch& b) {
+    return b.sides > 0 ? b.segment_count * (b.sides + 1) : 0;
+}
 
 // The wood's triangles over those vertices.
 struct WoodIndices final : MeshVisitor {
@@ -164,17 +235,34 @@ struct WoodIndices final : MeshVisitor {
     bool wide;
     int64_t base;  // the branch's first vertex in the file's wood mesh
     WoodIndices(ByteBlock& block, bool w, const BranchRun& run)
-        // Every branch before has its rings and two caps of copied corners.
-        : out(block), wide(w), base(run.corners_before + 2 * run.cap_corners_before) {}
+        // Every branch before has its rings, their seam columns and two caps
+        // of copied corners.
+        : out(block),
+          wide(w),
+          base(run.corners_before + run.seam_corners_before + 2 * run.cap_corners_before) {}
     void woodBranch(const WoodBranch& b) override {
-        const int64_t rings = b.segment_count * b.sides;
-        int64_t next_cap = base + rings;
+        int64_t next_cap = base + ringVertices(b);
+        const int64_t columns = b.sides + 1;
         for (const BranchFace& f : b.faces) {
             const auto corners = b.cornersOf(f);
             const int64_t cap = next_cap;
+            // A side face runs from column i of ring r to column i + 1 and on
+            // to the next ring; its last column is the seam, not column 0.
+            int64_t side_at[4] = {};
+            if (!f.cap) {
+                assert(f.count == 4);
+                const SeamQuad q = seamQuadOf(corners[0], b.sides);
+                const int64_t near = base + q.ring * columns + q.column;
+                side_at[0] = near;
+                side_at[1] = near + 1;
+                side_at[2] = near + columns + 1;
+                side_at[3] = near + columns;
+            }
+            // Which triangles a face has is decided on its corners, so a
+            // tube of one side, whose corners repeat, still has none.
             forEachTriangle(corners, [&](std::size_t i, std::size_t j, std::size_t k) {
                 for (const std::size_t at : {i, j, k})
-                    out.index(f.cap ? cap + static_cast<int64_t>(at) : base + corners[at], wide);
+                    out.index(f.cap ? cap + static_cast<int64_t>(at) : side_at[at], wide);
             });
             if (f.cap)
                 next_cap += f.count;
@@ -185,7 +273,7 @@ struct WoodIndices final : MeshVisitor {
 };
 
 // What the header must announce and only a walk of the tree can tell: the
-// bounds of both meshes and the wood's triangles.
+// bounds of both meshes (turned, not lifted) and the wood's triangles.
 struct Survey {
     Box wood_box;
     Box leaf_box;
@@ -240,57 +328,100 @@ double linear(double c) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-void appendMaterial(std::string& s, const char* name, const ModelColour& c, double roughness,
-                    bool two_sided) {
+// One picture in the binary chunk, and the texture that draws it.
+struct PictureLayout {
+    const char* name;
+    const std::vector<uint8_t>* png;
+    bool repeat;  // tiles (the bark), or stops at its edges (a leaf)
+    uint64_t offset = 0;
+
+    uint64_t bytes() const { return png->size(); }
+    uint64_t paddedBytes() const { return (bytes() + 3) / 4 * 4; }
+};
+
+constexpr uint32_t kFilterLinear = 9729;
+constexpr uint32_t kFilterLinearMipmapLinear = 9987;
+constexpr uint32_t kWrapRepeat = 10497;
+constexpr uint32_t kWrapClampToEdge = 33071;
+
+// Where a leaf's picture is cut: its alpha is 255 inside the outline and
+// falls to 0 across the smoothed edge, whose middle this is.
+constexpr double kLeafAlphaCutoff = 0.5;
+
+// One material: a base colour picture (its colour factor then white, as
+// the picture holds the colour), or the colour alone.
+struct MaterialLayout {
+    const char* name;
+    ModelColour colour;
+    double roughness;
+    bool two_sided;
+    int colour_texture = -1;
+    int normal_texture = -1;
+    bool alpha_mask = false;
+};
+
+void appendMaterial(std::string& s, const MaterialLayout& m) {
     s += "{\"name\":\"";
-    s += name;
-    s += "\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[";
-    for (double part : {linear(c.r), linear(c.g), linear(c.b)}) {
-        appendNumber(s, std::round(part * 1e6) / 1e6);
-        s += ',';
+    s += m.name;
+    s += "\",\"pbrMetallicRoughness\":{";
+    if (m.colour_texture >= 0) {
+        s += "\"baseColorTexture\":{\"index\":" + std::to_string(m.colour_texture) + "},";
+    } else {
+        s += "\"baseColorFactor\":[";
+        for (double part : {linear(m.colour.r), linear(m.colour.g), linear(m.colour.b)}) {
+            appendNumber(s, std::round(part * 1e6) / 1e6);
+            s += ',';
+        }
+        s += "1],";
     }
-    s += "1],\"metallicFactor\":0,\"roughnessFactor\":";
-    appendNumber(s, roughness);
+    s += "\"metallicFactor\":0,\"roughnessFactor\":";
+    appendNumber(s, m.roughness);
     s += '}';
-    if (two_sided)
+    if (m.normal_texture >= 0)
+        s += ",\"normalTexture\":{\"index\":" + std::to_string(m.normal_texture) + "}";
+    if (m.alpha_mask) {
+        s += ",\"alphaMode\":\"MASK\",\"alphaCutoff\":";
+        appendNumber(s, kLeafAlphaCutoff);
+    }
+    if (m.two_sided)
         s += ",\"doubleSided\":true";
     s += '}';
 }
 
 // One mesh of the file: where its two views lie and what they hold.
 struct MeshLayout {
-    MeshLayout(const char* mesh_name, const char* material_name, const ModelColour& c, double rough,
-               bool both_sides)
-        : name(mesh_name),
-          material(material_name),
-          colour(c),
-          roughness(rough),
-          two_sided(both_sides) {}
+    MeshLayout(const char* mesh_name, MaterialLayout mesh_material)
+        : name(mesh_name), material(mesh_material) {}
 
     const char* name;
-    const char* material;
-    ModelColour colour;
-    double roughness;
-    bool two_sided;
+    MaterialLayout material;
     int64_t vertices = 0;
     int64_t triangles = 0;
-    Box box;
+    bool tangents = false;
+    Vec3 min{};
+    Vec3 max{};
     uint64_t vertex_offset = 0;
     uint64_t index_offset = 0;
 
     bool present() const { return vertices > 0 && triangles > 0; }
     bool wide() const { return vertices > kShortIndexVertices; }
-    uint64_t vertexBytes() const { return static_cast<uint64_t>(vertices) * kVertexBytes; }
+    uint32_t stride() const { return tangents ? kTangentVertexBytes : kVertexBytes; }
+    uint64_t vertexBytes() const { return static_cast<uint64_t>(vertices) * stride(); }
     uint64_t indexBytes() const { return static_cast<uint64_t>(triangles) * 3 * (wide() ? 4 : 2); }
     uint64_t paddedIndexBytes() const { return (indexBytes() + 3) / 4 * 4; }
 };
 
+// The scene is named apart from its root node, so a reader that puts both
+// into one tree of names keeps the node's name as it is.
+constexpr const char* kSceneName = "Scene";
+constexpr const char* kRootName = "Tree";
+
 std::string jsonChunk(const std::vector<MeshLayout*>& meshes, bool has_leaf_node,
-                      uint64_t bin_bytes) {
+                      const std::vector<PictureLayout>& pictures, uint64_t bin_bytes) {
     std::string s;
     s += "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Vimble\"},";
-    s += "\"scene\":0,\"scenes\":[{\"name\":\"Tree\",\"nodes\":[0]}],";
-    s += "\"nodes\":[{\"name\":\"Tree\",\"children\":[1";
+    s += std::string("\"scene\":0,\"scenes\":[{\"name\":\"") + kSceneName + "\",\"nodes\":[0]}],";
+    s += std::string("\"nodes\":[{\"name\":\"") + kRootName + "\",\"children\":[1";
     if (has_leaf_node)
         s += ",2";
     s += "]}";
@@ -306,31 +437,51 @@ std::string jsonChunk(const std::vector<MeshLayout*>& meshes, bool has_leaf_node
     }
     s += ']';
 
-    std::string mesh_list, views, accessors, materials;
-    int view = 0;
+    // The pictures' views come first, as the pictures open the binary chunk.
+    std::string mesh_list, views, accessors, materials, images, textures;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const PictureLayout& p = pictures[i];
+        if (i > 0) {
+            views += ',';
+            images += ',';
+            textures += ',';
+        }
+        views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(p.offset) +
+                 ",\"byteLength\":" + std::to_string(p.bytes()) + "}";
+        images += std::string("{\"name\":\"") + p.name + "\",\"bufferView\":" + std::to_string(i) +
+                  ",\"mimeType\":\"image/png\"}";
+        textures += "{\"sampler\":" + std::to_string(p.repeat ? 0 : 1) +
+                    ",\"source\":" + std::to_string(i) + "}";
+    }
+    int view = static_cast<int>(pictures.size());
     int accessor = 0;
+    int material = 0;
     for (std::size_t n = 0; n < (has_leaf_node ? 2u : 1u); ++n) {
         const MeshLayout& m = *meshes[n];
         if (!m.present())
             continue;
         if (!mesh_list.empty()) {
             mesh_list += ',';
-            views += ',';
             accessors += ',';
             materials += ',';
         }
+        if (!views.empty())
+            views += ',';
         // Each mesh has its own material, in the same place of its list.
-        appendMaterial(materials, m.material, m.colour, m.roughness, m.two_sided);
+        appendMaterial(materials, m.material);
+        // POSITION, NORMAL, TEXCOORD_0 and the indices, with TANGENT after
+        // the indices where there is one.
         const int a = accessor;
         mesh_list += "{\"name\":\"" + std::string(m.name) +
                      "\",\"primitives\":[{\"attributes\":{\"POSITION\":" + std::to_string(a) +
                      ",\"NORMAL\":" + std::to_string(a + 1) +
+                     (m.tangents ? ",\"TANGENT\":" + std::to_string(a + 4) : std::string()) +
                      ",\"TEXCOORD_0\":" + std::to_string(a + 2) +
                      "},\"indices\":" + std::to_string(a + 3) +
-                     ",\"material\":" + std::to_string(view / 2) + "}]}";
+                     ",\"material\":" + std::to_string(material) + "}]}";
         views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(m.vertex_offset) +
                  ",\"byteLength\":" + std::to_string(m.vertexBytes()) +
-                 ",\"byteStride\":" + std::to_string(kVertexBytes) +
+                 ",\"byteStride\":" + std::to_string(m.stride()) +
                  ",\"target\":" + std::to_string(kTargetArrayBuffer) + "},";
         views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(m.index_offset) +
                  ",\"byteLength\":" + std::to_string(m.indexBytes()) +
@@ -340,22 +491,41 @@ std::string jsonChunk(const std::vector<MeshLayout*>& meshes, bool has_leaf_node
         accessors += "{\"bufferView\":" + vertex_view +
                      ",\"componentType\":" + std::to_string(kComponentFloat) +
                      ",\"count\":" + count + ",\"type\":\"VEC3\",\"min\":";
-        appendVec(accessors, m.box.min);
+        appendVec(accessors, m.min);
         accessors += ",\"max\":";
-        appendVec(accessors, m.box.max);
+        appendVec(accessors, m.max);
         accessors += "},{\"bufferView\":" + vertex_view +
                      ",\"byteOffset\":12,\"componentType\":" + std::to_string(kComponentFloat) +
                      ",\"count\":" + count + ",\"type\":\"VEC3\"},{\"bufferView\":" + vertex_view +
-                     ",\"byteOffset\":24,\"componentType\":" + std::to_string(kComponentFloat) +
+                     ",\"byteOffset\":" + (m.tangents ? "40" : "24") +
+                     ",\"componentType\":" + std::to_string(kComponentFloat) +
                      ",\"count\":" + count + ",\"type\":\"VEC2\"},";
         accessors += "{\"bufferView\":" + std::to_string(view + 1) + ",\"componentType\":" +
                      std::to_string(m.wide() ? kComponentUnsignedInt : kComponentUnsignedShort) +
                      ",\"count\":" + std::to_string(m.triangles * 3) + ",\"type\":\"SCALAR\"}";
-        view += 2;
         accessor += 4;
+        if (m.tangents) {
+            accessors += ",{\"bufferView\":" + vertex_view +
+                         ",\"byteOffset\":24,\"componentType\":" + std::to_string(kComponentFloat) +
+                         ",\"count\":" + count + ",\"type\":\"VEC4\"}";
+            ++accessor;
+        }
+        view += 2;
+        ++material;
     }
     if (!mesh_list.empty()) {
         s += ",\"meshes\":[" + mesh_list + "],\"materials\":[" + materials + "]";
+        if (!pictures.empty()) {
+            s += ",\"textures\":[" + textures + "],\"images\":[" + images + "]";
+            s += ",\"samplers\":[{\"magFilter\":" + std::to_string(kFilterLinear) +
+                 ",\"minFilter\":" + std::to_string(kFilterLinearMipmapLinear) +
+                 ",\"wrapS\":" + std::to_string(kWrapRepeat) +
+                 ",\"wrapT\":" + std::to_string(kWrapRepeat) +
+                 "},{\"magFilter\":" + std::to_string(kFilterLinear) +
+                 ",\"minFilter\":" + std::to_string(kFilterLinearMipmapLinear) +
+                 ",\"wrapS\":" + std::to_string(kWrapClampToEdge) +
+                 ",\"wrapT\":" + std::to_string(kWrapClampToEdge) + "}]";
+        }
         s += ",\"buffers\":[{\"byteLength\":" + std::to_string(bin_bytes) + "}]";
         s += ",\"bufferViews\":[" + views + "],\"accessors\":[" + accessors + "]";
     }
@@ -384,12 +554,27 @@ void putLeafIndices(ByteBlock& block, int64_t first, int64_t leaves, int points,
 
 constexpr int64_t kLeavesPerIndexBlock = 1 << 14;
 
+// The box of a mesh as the file's points have it.
+void setBounds(MeshLayout& m, const Box& box, double foot) {
+    if (!m.present())
+        return;
+    m.min = filePoint(box.min, foot);
+    m.max = filePoint(box.max, foot);
+}
+
 }  // namespace
 
 void ExportGlb(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd, unsigned workers) {
-    MeshSource source(segments, levels, shapes, rnd);
+               const LeafShapes& shapes, Random& rnd, const PlantOptions& options,
+               unsigned workers) {
+    const TLeafShape* own_leaf = treeLeafShape(levels, shapes);
+    // The pictures are made while the tree is measured.
+    std::future<ModelPictures> pictures_made = startModelPictures(own_leaf, options);
+    const LeafShapes meshed_shapes = leafShapesFor(levels, shapes, options.leaves);
+    MeshSource source(segments, levels, meshed_shapes, rnd);
     SafeFileWriter file(file_name);
+    const LeafTex leaf_tex = leafTexOf(treeLeafShape(levels, meshed_shapes));
+    const double foot = source.footHeight();
 
     // The header comes first and announces every count and every bound: a
     // first walk measures them, on every core, and the data follows from
@@ -414,17 +599,41 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             kLongestRun);
         measure.drain();
     }
-    MeshLayout wood{"Wood", "Bark", kBarkColour, 0.9, false};
-    wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + 2 * source.capCorners();
+    const ModelPictures pictures = pictures_made.get();
+
+    MeshLayout wood{"Wood", {"Bark", kBarkColour, 0.9, false}};
+    wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + source.seamCorners() +
+                    2 * source.capCorners();
     wood.triangles = survey.wood_triangles;
-    wood.box = survey.wood_box;
-    MeshLayout leaf{"Leaf", "Leaf", kLeafColour, 0.6, true};
+    setBounds(wood, survey.wood_box, foot);
+    MeshLayout leaf{"Leaf", {"Leaf", kLeafColour, 0.6, true}};
     const int points = source.leafPoints();
     leaf.vertices = points * source.leafTotal();
     leaf.triangles = source.leafTotal() * std::max(points - 2, 0);
-    leaf.box = survey.leaf_box;
+    setBounds(leaf, survey.leaf_box, foot);
 
+    // The pictures of the meshes that are there open the binary chunk.
+    std::vector<PictureLayout> picture_list;
+    if (wood.present()) {
+        wood.material.colour_texture = static_cast<int>(picture_list.size());
+        picture_list.push_back({"Bark", &pictures.bark, true});
+        if (!pictures.bark_normal.empty()) {
+            wood.material.normal_texture = static_cast<int>(picture_list.size());
+            picture_list.push_back({"Bark normals", &pictures.bark_normal, true});
+            // A normal map needs the directions its picture runs in.
+            wood.tangents = true;
+        }
+    }
+    if (leaf.present() && !pictures.leaf.empty()) {
+        leaf.material.colour_texture = static_cast<int>(picture_list.size());
+        leaf.material.alpha_mask = true;
+        picture_list.push_back({"Leaf", &pictures.leaf, false});
+    }
     uint64_t offset = 0;
+    for (PictureLayout& p : picture_list) {
+        p.offset = offset;
+        offset += p.paddedBytes();
+    }
     for (MeshLayout* m : {&wood, &leaf}) {
         if (!m->present())
             continue;
@@ -434,7 +643,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         offset += m->paddedIndexBytes();
     }
     const uint64_t bin_bytes = offset;
-    const std::string json = jsonChunk({&wood, &leaf}, source.hasLeaves(), bin_bytes);
+    const std::string json = jsonChunk({&wood, &leaf}, source.hasLeaves(), picture_list, bin_bytes);
     const uint64_t total = 12 + 8 + json.size() + (bin_bytes > 0 ? 8 + bin_bytes : 0);
     if (total > std::numeric_limits<uint32_t>::max())
         throw Error("The model is too large for a glb file: " + std::to_string(total) +
@@ -449,21 +658,27 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     if (bin_bytes > 0) {
         putWord(file, static_cast<uint32_t>(bin_bytes));
         file.write("BIN\0", 4);
+        for (const PictureLayout& p : picture_list) {
+            file.write(p.png->data(), p.png->size());
+            const char zero[4] = {};
+            file.write(zero, p.paddedBytes() - p.bytes());
+        }
         // The leaves' vertices come after the wood's triangles, but are made
         // on the walk of the wood's vertices: they wait in a spool.
         LeafSpool leaf_spool;
         BlockPipeline pipeline(
             [&file](const ByteBlock& b) { file.write(b.data(), b.size()); }, workers,
             [&leaf_spool](const ByteBlock& b) { leaf_spool.write(b.data(), b.size()); });
-        const unsigned vertex_parts = (wood.present() ? kWoodCorners | kWoodTex | kWoodFaces : 0) |
+        const unsigned vertex_parts = (wood.present() ? kWoodCorners | kWoodFaces : 0) |
                                       (leaf.present() ? unsigned{kLeaves} : 0u);
         source.walkInRuns(
             vertex_parts, pipeline,
-            [](MeshRun& run, ByteBlock& out, ByteBlock& side) {
-                MeshVertices vertices(out, side);
+            [foot, &leaf_tex, tangents = wood.tangents](MeshRun& run, ByteBlock& out,
+                                                        ByteBlock& side) {
+                MeshVertices vertices(out, side, foot, leaf_tex, tangents);
                 run.walk(vertices);
             },
-            runCornersFor(kVertexBytes + kVertexBytes / 4));
+            runCornersFor(wood.stride() + kVertexBytes / 4));
         ByteBlock padding;
         if (wood.present()) {
             // The faces draw nothing: a walk of their own costs little.

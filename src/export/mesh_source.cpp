@@ -1,5 +1,6 @@
 #include "export/mesh_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -107,12 +108,45 @@ MeshSource::MeshSource(const SegmentList& segments, const LevelList& levels,
         leaf_points_ = LeafPointCount(levels, shapes);
     wood_vertices_ = CountWoodVertices(segments, levels);
     wood_faces_ = CountWoodFaces(segments, levels);
+    int sides = 0;
     for (std::size_t i = kFirstMeshedSegment; i < segments.size(); ++i) {
         if (startsBranch(segments, i)) {
-            cap_corners_ += sideCount(branchLevel(levels, segments[i]));
+            sides = sideCount(branchLevel(levels, segments[i]));
+            cap_corners_ += sides;
             ++branches_;
         }
+        if (sides > 0)
+            ++seam_corners_;
     }
+}
+
+double MeshSource::footHeight() const {
+    if (segments_.size() <= kFirstMeshedSegment)
+        return 0;
+    // A plan of runs of one corner cuts the trunk off as a run of its own,
+    // with the generator and the leaf schedule it has in a whole walk.
+    BranchRuns runs(segments_, levels_, shapes_, &start_, 0, 1);
+    BranchRun trunk;
+    if (!runs.next(trunk))
+        return 0;
+    if (runs.failure())
+        std::rethrow_exception(runs.failure());
+    struct FirstRing final : MeshVisitor {
+        double lowest = 0;
+        bool seen = false;
+        void woodBranch(const WoodBranch& b) override {
+            if (seen)
+                return;
+            seen = true;
+            const auto sides = static_cast<std::size_t>(b.sides);
+            for (std::size_t k = 0; k < sides && k < b.corners.size(); ++k)
+                lowest = k == 0 ? b.corners[k].Z : std::min(lowest, b.corners[k].Z);
+        }
+        void leaf(std::span<const TPoint3D>) override {}
+    } ring;
+    MeshRun run(*this, std::move(trunk), kWoodPositions);
+    run.walk(ring);
+    return ring.lowest;
 }
 
 namespace {
@@ -203,6 +237,7 @@ void MeshRun::makeBranch(std::size_t first, std::size_t end, Random* rnd, LeafPl
     p.corners.clear();
     p.outward.clear();
     p.tex.clear();
+    p.rings.clear();
     p.faces.clear();
     p.face_corners.clear();
 
@@ -249,6 +284,13 @@ void MeshRun::makeBranch(std::size_t first, std::size_t end, Random* rnd, LeafPl
                                      static_cast<double>(sides);
                 p.outward.push_back(RingPoint({0, 0, 0}, theta, 1, a.phi, a.theta));
             }
+        }
+        double along = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            const TSegment& g = segments[i];
+            if (i > first)
+                along += segmentLength(g);
+            p.rings.push_back({g.EndPoint, segmentAxis(g), g.Diameter, along});
         }
         p.start_normal = negated(segmentAxis(segments[first]));
         p.end_normal = segmentAxis(segments[end - 1]);

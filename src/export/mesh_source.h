@@ -38,6 +38,17 @@ struct TexCoord {
     double v = 0;
 };
 
+// Where a ring of a branch sits: the end point of its segment, the
+// segment's direction, the ring's radius before noise (the segment's
+// Diameter) and how far along the branch it is, from the branch's first
+// ring.
+struct RingFrame {
+    TPoint3D centre;
+    TPoint3D axis;  // the unit direction of its segment, across the ring
+    double radius = 0;
+    double along = 0;
+};
+
 // One face of a branch: `count` corners from `first` in the branch's corner
 // list. Caps have the branch's side count of corners, side faces four.
 struct BranchFace {
@@ -56,7 +67,8 @@ struct WoodBranch {
     std::vector<TPoint3D> corners;  // ring after ring, `sides` corners each
     // Unit normals of the corners, away from their ring's centre.
     std::vector<TPoint3D> outward;
-    std::vector<TexCoord> tex;  // one per corner
+    std::vector<TexCoord> tex;     // one per corner
+    std::vector<RingFrame> rings;  // one per segment, with the corners
     // The faces in the order of the face pass: start cap, sides, end cap.
     std::vector<BranchFace> faces;
     std::vector<int32_t> face_corners;
@@ -114,6 +126,8 @@ class MeshSource {
     // The corners of one cap of every branch, summed: each branch has two
     // caps of its side count.
     int64_t capCorners() const { return cap_corners_; }
+    // The rings that have corners: a seam column adds one corner to each.
+    int64_t seamCorners() const { return seam_corners_; }
     int64_t branchCount() const { return branches_; }
 
     // Walks the whole tree once, making the parts in `parts` (MeshPart
@@ -136,6 +150,11 @@ class MeshSource {
     void walkInRuns(unsigned parts, BlockPipeline& pipeline, RunFormat format,
                     int64_t run_corners = kRunCorners);
 
+    // The lowest height (model Z) of the trunk's first ring, where the tree
+    // stands on the ground; 0 for a trunk without corners. Meshes only the
+    // trunk, from the generator as it was given.
+    double footHeight() const;
+
     // The leaves of the last walk that made them.
     int64_t leafTotal() const { return leaf_total_; }
     // The generator after a walk that drew from it: an export leaves the
@@ -155,6 +174,7 @@ class MeshSource {
     int32_t wood_vertices_ = 0;
     int32_t wood_faces_ = 0;
     int64_t cap_corners_ = 0;
+    int64_t seam_corners_ = 0;
     int64_t branches_ = 0;
     int64_t leaf_total_ = 0;
 };

@@ -1,14 +1,22 @@
 #include "export/obj_writer.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "export/block_pipeline.h"
 #include "export/cob_rows.h"
 #include "export/leaf_spool.h"
+#include "export/leaf_texture_box.h"
 #include "export/mesh_source.h"
 #include "export/model_materials.h"
+#include "export/model_pictures.h"
 #include "export/text_rows.h"
+#include "export/wood_texture.h"
 #include "tree/safe_file.h"
 
 namespace vimble {
@@ -18,11 +26,31 @@ namespace {
 // "f" and the longest corner "v/vt/vn" of three 64-bit numbers.
 constexpr std::size_t kCornerMaxChars = 3 * (kIntegerMaxChars + 1);
 
+// How the model's points are written: +Y up, (x, y, z) as (x, z, -y) and
+// lifted by `-foot` so the trunk stands on y = 0, or in the model's own
+// axes.
+struct ObjAxes {
+    bool y_up = true;
+    double foot = 0;
+
+    TPoint3D point(const TPoint3D& p) const { return y_up ? TPoint3D{p.X, p.Z - foot, -p.Y} : p; }
+    TPoint3D direction(const TPoint3D& n) const { return y_up ? TPoint3D{n.X, n.Z, -n.Y} : n; }
+};
+
 char* putRow(char* out, std::string_view head, const TPoint3D& p) {
     out = putText(out, head);
     out = formatVertexRow(p, out);
     *out++ = '\n';
     return out;
+}
+
+char* putTexRow(char* out, const TexCoord& t) {
+    char* p = putText(out, "vt ");
+    p = putReal(p, t.u);
+    *p++ = ' ';
+    p = putReal(p, t.v);
+    *p++ = '\n';
+    return p;
 }
 
 char* putCorner(char* out, int64_t v, int64_t vt, int64_t vn) {
@@ -41,29 +69,34 @@ constexpr int64_t kBytesPerCorner = 150;
 
 // The rows of a run of branches. The normals of an object run ring corner
 // by ring corner like its positions, but every branch adds the normals of
-// its two caps after its rings.
+// its two caps after its rings. Its texture vertices are its rings with
+// their seam columns, then the corners of its two caps.
 class WoodRows {
   public:
-    WoodRows(ByteBlock& out, const BranchRun& run)
-        : out_(out), first_normal_(run.corners_before + 2 * run.branches_before) {}
+    WoodRows(ByteBlock& out, const BranchRun& run, const ObjAxes& axes)
+        : out_(out),
+          axes_(axes),
+          first_normal_(run.corners_before + 2 * run.branches_before),
+          first_tex_(run.corners_before + run.seam_corners_before + 2 * run.cap_corners_before) {}
 
     void branch(const WoodBranch& w) {
         for (const TPoint3D& c : w.corners)
-            out_.endAt(putRow(out_.room(kRowMaxChars), "v ", c));
-        for (const TexCoord& t : w.tex) {
-            char* p = putText(out_.room(kRowMaxChars), "vt ");
-            p = putReal(p, t.u);
-            *p++ = ' ';
-            p = putReal(p, t.v);
-            *p++ = '\n';
-            out_.endAt(p);
-        }
+            out_.endAt(putRow(out_.room(kRowMaxChars), "v ", axes_.point(c)));
+        woodTextureOf(w, texture_);
+        for (const TexCoord& t : texture_.sides)
+            out_.endAt(putTexRow(out_.room(kRowMaxChars), t));
+        for (const TexCoord& t : texture_.start_cap)
+            out_.endAt(putTexRow(out_.room(kRowMaxChars), t));
+        for (const TexCoord& t : texture_.end_cap)
+            out_.endAt(putTexRow(out_.room(kRowMaxChars), t));
         for (const TPoint3D& n : w.outward)
-            out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", n));
-        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", w.start_normal));
-        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", w.end_normal));
+            out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", axes_.direction(n)));
+        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", axes_.direction(w.start_normal)));
+        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", axes_.direction(w.end_normal)));
 
         const int64_t rings = static_cast<int64_t>(w.corners.size());
+        const int64_t columns = w.sides + 1;
+        const int64_t side_tex = static_cast<int64_t>(texture_.sides.size());
         bool start = true;
         for (const BranchFace& f : w.faces) {
             // A cap of a tube without sides has no corners, which OBJ
@@ -72,24 +105,35 @@ class WoodRows {
                 continue;
             char* p = out_.room(2 + f.count * kCornerMaxChars + 1);
             *p++ = 'f';
-            const int64_t cap_normal = first_normal_ + rings + (start ? 1 : 2);
-            for (const int32_t c : w.cornersOf(f)) {
-                const int64_t v = w.base + c + 1;
-                // Caps take the first texture vertex, (0, 0), as in COB.
-                p = f.cap ? putCorner(p, v, 1, cap_normal)
-                          : putCorner(p, v, v, first_normal_ + c + 1);
+            const auto corners = w.cornersOf(f);
+            if (f.cap) {
+                const int64_t cap_normal = first_normal_ + rings + (start ? 1 : 2);
+                const int64_t cap_tex = first_tex_ + side_tex + (start ? 0 : w.sides) + 1;
+                for (const int32_t c : corners)
+                    p = putCorner(p, w.base + c + 1, cap_tex + c % w.sides, cap_normal);
+                start = false;
+            } else {
+                // The last side of a ring ends on its seam column.
+                const SeamQuad q = seamQuadOf(corners[0], w.sides);
+                const int64_t near = first_tex_ + q.ring * columns + q.column + 1;
+                const int64_t tex[4] = {near, near + 1, near + columns + 1, near + columns};
+                for (std::size_t k = 0; k < 4; ++k)
+                    p = putCorner(p, w.base + corners[k] + 1, tex[k],
+                                  first_normal_ + corners[k] + 1);
             }
             *p++ = '\n';
             out_.endAt(p);
-            if (f.cap)
-                start = false;
         }
         first_normal_ += rings + 2;
+        first_tex_ += side_tex + 2 * static_cast<int64_t>(w.sides);
     }
 
   private:
     ByteBlock& out_;
+    ObjAxes axes_;
     int64_t first_normal_;  // 0-based, of the branch's first corner
+    int64_t first_tex_;     // 0-based, of the branch's first texture vertex
+    WoodTexture texture_;
 };
 
 // Where the leaf object's numbers start in the file, 1-based.
@@ -102,14 +146,14 @@ struct LeafFrame {
 
 class LeafRows {
   public:
-    LeafRows(ByteBlock& out, const LeafFrame& frame, const BranchRun& run)
-        : out_(out), frame_(frame), leaf_(run.leaves_before) {}
+    LeafRows(ByteBlock& out, const LeafFrame& frame, const BranchRun& run, const ObjAxes& axes)
+        : out_(out), frame_(frame), axes_(axes), leaf_(run.leaves_before) {}
 
     void leaf(std::span<const TPoint3D> points) {
         const std::size_t m = points.size();
         for (const TPoint3D& p : points)
-            out_.endAt(putRow(out_.room(kRowMaxChars), "v ", p));
-        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", LeafNormal(points)));
+            out_.endAt(putRow(out_.room(kRowMaxChars), "v ", axes_.point(p)));
+        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", axes_.direction(LeafNormal(points))));
         char* p = putText(out_.room(2 + m * kCornerMaxChars + 1), "f");
         for (std::size_t j = 0; j < m; ++j)
             p = putCorner(
@@ -123,6 +167,7 @@ class LeafRows {
   private:
     ByteBlock& out_;
     LeafFrame frame_;
+    ObjAxes axes_;
     int64_t leaf_;  // 0-based, in the whole object
 };
 
@@ -142,28 +187,56 @@ std::string materialLine(const char* key, const ModelColour& c) {
     return line + "\n";
 }
 
-std::string materialText() {
-    // MTL has no two-sided flag: the leaves' material differs only in colour
-    // and sheen, and readers show both sides of an OBJ face anyway.
-    return "# Vimble materials\n"
-           "newmtl Bark\n" +
-           materialLine("Ka", {0, 0, 0}) + materialLine("Kd", kBarkColour) +
-           materialLine("Ks", {0.05, 0.05, 0.05}) +
-           "Ns 10.000000\n"
-           "d 1.000000\n"
-           "illum 2\n"
-           "\n"
-           "newmtl Leaf\n" +
-           materialLine("Ka", {0, 0, 0}) + materialLine("Kd", kLeafColour) +
-           materialLine("Ks", {0.1, 0.1, 0.1}) +
-           "Ns 40.000000\n"
-           "d 1.000000\n"
-           "illum 2\n";
+// The pictures written beside the model, by their names in the material
+// file; an empty name is a picture the model has not.
+struct PictureNames {
+    std::string bark;
+    std::string bark_normal;
+    std::string leaf;
+    std::string leaf_alpha;
+};
+
+constexpr ModelColour kWhite{1, 1, 1};
+
+// One material: its colour (white under a picture, since readers multiply
+// the two), its sheen, and the maps it names, key and file.
+std::string materialBlock(const char* name, const ModelColour& colour, double specular,
+                          const char* shininess,
+                          std::initializer_list<std::pair<const char*, const std::string*>> maps) {
+    bool pictured = false;
+    for (const auto& map : maps)
+        pictured = pictured || (std::string_view(map.first) == "map_Kd" && !map.second->empty());
+    std::string text = std::string("newmtl ") + name + "\n" + materialLine("Ka", {0, 0, 0}) +
+                       materialLine("Kd", pictured ? kWhite : colour) +
+                       materialLine("Ks", {specular, specular, specular}) + "Ns " + shininess +
+                       "\nd 1.000000\nillum 2\n";
+    for (const auto& [key, file] : maps)
+        if (!file->empty())
+            text += std::string(key) + " " + *file + "\n";
+    return text;
+}
+
+std::string materialText(const PictureNames& names) {
+    // MTL has no two-sided flag: the leaves' material differs in colour,
+    // sheen and its cut-out, and readers show both sides of an OBJ face
+    // anyway.
+    return "# Vimble materials\n" +
+           materialBlock("Bark", kBarkColour, 0.05, "10.000000",
+                         {{"map_Kd", &names.bark}, {"norm", &names.bark_normal}}) +
+           "\n" +
+           materialBlock("Leaf", kLeafColour, 0.1, "40.000000",
+                         {{"map_Kd", &names.leaf}, {"map_d", &names.leaf_alpha}});
 }
 
 std::string baseNameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The model's name without its extension: "trees/oak" for "trees/oak.obj".
+std::string stemOf(const std::string& obj_name) {
+    const std::string mtl = MaterialFileFor(obj_name);
+    return mtl.substr(0, mtl.size() - 4);
 }
 
 }  // namespace
@@ -176,12 +249,25 @@ std::string MaterialFileFor(const std::string& obj_name) {
     return (has_extension ? obj_name.substr(0, dot) : obj_name) + ".mtl";
 }
 
+std::vector<std::string> PictureFilesFor(const std::string& obj_name) {
+    const std::string stem = stemOf(obj_name);
+    return {stem + "_bark.png", stem + "_bark_normal.png", stem + "_leaf.png",
+            stem + "_leaf_alpha.png"};
+}
+
 void ExportObj(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd, unsigned workers) {
-    MeshSource source(segments, levels, shapes, rnd);
+               const LeafShapes& shapes, Random& rnd, const PlantOptions& options,
+               unsigned workers) {
+    const TLeafShape* own_leaf = treeLeafShape(levels, shapes);
+    std::future<ModelPictures> pictures_made = startModelPictures(own_leaf, options, true);
+    const LeafShapes meshed_shapes = leafShapesFor(levels, shapes, options.leaves);
+    MeshSource source(segments, levels, meshed_shapes, rnd);
+    ObjAxes axes;
+    axes.y_up = options.up == ModelUp::kY;
+    if (axes.y_up)
+        axes.foot = source.footHeight();
+
     const std::string mtl_name = MaterialFileFor(file_name);
-    SafeFileWriter mtl(mtl_name);
-    mtl.write(materialText());
     SafeFileWriter file(file_name);
     file.write("# Vimble tree\nmtllib " + baseNameOf(mtl_name) + "\no Wood\nusemtl Bark\n");
 
@@ -192,15 +278,16 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
         spool.emplace();
     const int points = source.leafPoints();
     const int64_t wood_vertices = source.woodVertexCount();
+    const int64_t wood_tex = wood_vertices + source.seamCorners() + 2 * source.capCorners();
     const int64_t wood_normals = wood_vertices + 2 * source.branchCount();
-    const LeafFrame frame{points, wood_vertices + 1, wood_vertices + 1, wood_normals + 1};
+    const LeafFrame frame{points, wood_vertices + 1, wood_tex + 1, wood_normals + 1};
     BlockPipeline pipeline([&file](const ByteBlock& b) { file.write(b.data(), b.size()); }, workers,
                            [&spool](const ByteBlock& b) { spool->write(b.data(), b.size()); });
     source.walkInRuns(
-        kWoodCorners | kWoodTex | kWoodFaces | kLeaves, pipeline,
-        [&frame](MeshRun& run, ByteBlock& out, ByteBlock& side) {
-            WoodRows wood(out, run.place());
-            LeafRows leaves(side, frame, run.place());
+        kWoodCorners | kWoodFaces | kLeaves, pipeline,
+        [&frame, axes](MeshRun& run, ByteBlock& out, ByteBlock& side) {
+            WoodRows wood(out, run.place(), axes);
+            LeafRows leaves(side, frame, run.place(), axes);
             MeshRows rows{wood, leaves};
             run.walk(rows);
         },
@@ -209,11 +296,15 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
     if (source.hasLeaves()) {
         ByteBlock text;
         text.append("o Leaf\nusemtl Leaf\n");
-        // One texture vertex per outline point, shared by all leaves.
+        // One texture vertex per outline point, shared by all leaves: the
+        // outline's place on the leaf picture.
+        const TLeafShape* meshed = treeLeafShape(levels, meshed_shapes);
+        const LeafBox box = leafTextureBox(*meshed);
         for (int j = 0; j < points; ++j) {
-            const double angle = static_cast<double>(j) / points;
-            text.append("vt " + FormatCobReal(std::cos(angle)) + " " +
-                        FormatCobReal(std::sin(angle)) + "\n");
+            const auto uv =
+                leafTexCoord(box, static_cast<double>(meshed->X[static_cast<std::size_t>(j)]),
+                             static_cast<double>(meshed->Y[static_cast<std::size_t>(j)]));
+            text.append("vt " + FormatCobReal(uv[0]) + " " + FormatCobReal(uv[1]) + "\n");
         }
         pipeline.submitBytes(text);
         // The spool's last rows come with the wood's last blocks.
@@ -221,6 +312,27 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
         spool->copyTo(pipeline);
     }
     pipeline.drain();
+
+    // The pictures and the material file that names them, beside the model.
+    const ModelPictures pictures = pictures_made.get();
+    const std::vector<std::string> picture_files = PictureFilesFor(file_name);
+    const std::vector<uint8_t>* picture_bytes[4] = {&pictures.bark, &pictures.bark_normal,
+                                                    &pictures.leaf, &pictures.leaf_alpha};
+    PictureNames names;
+    std::string* name_of[4] = {&names.bark, &names.bark_normal, &names.leaf, &names.leaf_alpha};
+    std::vector<std::unique_ptr<SafeFileWriter>> picture_writers;
+    for (std::size_t i = 0; i < 4; ++i) {
+        // A picture of the leaves only for a model that has them.
+        if (picture_bytes[i]->empty() || (i >= 2 && !source.hasLeaves()))
+            continue;
+        picture_writers.push_back(std::make_unique<SafeFileWriter>(picture_files[i]));
+        picture_writers.back()->write(picture_bytes[i]->data(), picture_bytes[i]->size());
+        *name_of[i] = baseNameOf(picture_files[i]);
+    }
+    SafeFileWriter mtl(mtl_name);
+    mtl.write(materialText(names));
+    for (const auto& w : picture_writers)
+        w->commit();
     mtl.commit();
     file.commit();
     rnd = source.randomAfter();

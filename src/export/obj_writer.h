@@ -1,12 +1,19 @@
 #pragma once
-// The tree as a Wavefront OBJ file with its material file beside it
-// (tree.obj and tree.mtl): the objects "Wood" and "Leaf" with the materials
-// "Bark" and "Leaf", positions in the model's own axes (Z up), the texture
-// coordinates of the COB file, normals, and the COB file's faces with
-// 1-based indices. Reals are written with six decimals, as in COB.
+// The tree as a Wavefront OBJ file with its material file and pictures
+// beside it (tree.obj, tree.mtl, tree_bark.png, tree_bark_normal.png,
+// tree_leaf.png and tree_leaf_alpha.png): the objects "Wood" and "Leaf"
+// with the materials "Bark" and "Leaf", normals, and the COB file's faces
+// with 1-based indices. Positions are +Y up by default, (x, y, z) written
+// (x, z, -y) with the trunk standing on y = 0, as most readers expect, or
+// in the model's own axes (Z up). The wood's texture coordinates have a
+// seam column on every ring and caps of their own (wood_texture.h); the
+// leaves' place the outline on the leaf picture (leaf_texture_box.h). Reals
+// are written with six decimals, as in COB.
 
 #include <string>
+#include <vector>
 
+#include "export/plant_options.h"
 #include "export/plant_workers.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
@@ -19,6 +26,11 @@ namespace vimble {
 // extension ".mtl" in place of the last one.
 std::string MaterialFileFor(const std::string& obj_name);
 
+// The pictures written beside `obj_name`, as they are named in its
+// material file: the bark, its normal map, the leaf and the leaf's alpha
+// (of which a model writes those it has).
+std::vector<std::string> PictureFilesFor(const std::string& obj_name);
+
 // Writes `file_name` and its material file safely (temporary files beside
 // them, renamed once both are complete). The tree is walked once with a
 // copy of `rnd`, which is left as that walk leaves it; the leaf rows, made
@@ -26,6 +38,7 @@ std::string MaterialFileFor(const std::string& obj_name);
 // system's temporary folder. `workers` as for ExportModel. Throws Error on
 // any failure.
 void ExportObj(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd, unsigned workers = kMachineWorkers);
+               const LeafShapes& shapes, Random& rnd, const PlantOptions& options,
+               unsigned workers = kMachineWorkers);
 
 }  // namespace vimble

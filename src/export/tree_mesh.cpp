@@ -6,7 +6,10 @@
 #include <span>
 
 #include "export/branch_walk.h"
+#include "export/leaf_texture_box.h"
 #include "export/mesh_source.h"
+#include "export/model_pictures.h"
+#include "export/wood_texture.h"
 #include "tree/error.h"
 
 namespace vimble {
@@ -101,36 +104,74 @@ class TreeMeshBuilder final : public MeshVisitor {
             return;
         leaf_points_ = leaf_shape->LastPoint + 1;
         leaf_triangles_ = outlineTriangles(*leaf_shape);
+        // The models' leaf texture coordinates: the outline on its picture.
+        const LeafBox box = leafTextureBox(*leaf_shape);
         for (int j = 0; j < leaf_points_; ++j) {
-            // The model file's shared leaf texture vertices: the angle
-            // j / (m + 1) in radians.
-            const double angle = static_cast<double>(j) / leaf_points_;
-            leaf_uv_[static_cast<std::size_t>(j)] = {static_cast<float>(std::cos(angle)),
-                                                     static_cast<float>(std::sin(angle))};
+            const auto at = static_cast<std::size_t>(j);
+            const auto uv = leafTexCoord(box, static_cast<double>(leaf_shape->X[at]),
+                                         static_cast<double>(leaf_shape->Y[at]));
+            leaf_uv_[at] = {static_cast<float>(uv[0]), static_cast<float>(uv[1])};
         }
     }
 
+    // As the models have it: every ring with its seam column, then each cap
+    // on copies of its ring's corners with the cap's normal and its own
+    // texture coordinates.
     void woodBranch(const WoodBranch& b) override {
         Mesh& wood = mesh_.wood;
-        assert(static_cast<std::size_t>(b.base) == wood.vertices.size());
+        ++branches_;
+        wood.polygons += static_cast<int64_t>(b.faces.size());
+        if (b.sides <= 0)
+            return;
+        woodTextureOf(b, texture_);
         const auto first = static_cast<uint32_t>(wood.vertices.size());
-        for (std::size_t k = 0; k < b.corners.size(); ++k) {
+        const auto sides = static_cast<std::size_t>(b.sides);
+        checkIndexRoom(wood.vertices.size() + b.corners.size() +
+                       texture_.sides.size() / (sides + 1) + 2 * sides);
+        auto vertex = [](const TPoint3D& p, const TPoint3D& n, const TexCoord& t) {
             MeshVertex v;
-            v.position = toFloats(b.corners[k]);
-            v.normal = toFloats(b.outward[k]);
-            v.uv = {static_cast<float>(b.tex[k].u), static_cast<float>(b.tex[k].v)};
-            wood.vertices.push_back(v);
-        }
-        if (b.sides > 0)
-            mesh_.tubes.push_back(
-                {first, static_cast<uint32_t>(b.sides), static_cast<uint32_t>(b.segment_count)});
+            v.position = toFloats(p);
+            v.normal = toFloats(n);
+            v.uv = {static_cast<float>(t.u), static_cast<float>(t.v)};
+            return v;
+        };
+        for (int64_t r = 0; r < b.segment_count; ++r)
+            for (int i = 0; i <= b.sides; ++i) {
+                const std::size_t k =
+                    static_cast<std::size_t>(r) * sides + static_cast<std::size_t>(i) % sides;
+                wood.vertices.push_back(
+                    vertex(b.corners[k], b.outward[k], texture_.at(r, i, b.sides)));
+            }
+        mesh_.tubes.push_back(
+            {first, static_cast<uint32_t>(b.sides), static_cast<uint32_t>(b.segment_count)});
+        const uint32_t columns = static_cast<uint32_t>(sides) + 1;
+        bool start = true;
         for (const BranchFace& f : b.faces) {
-            ++wood.polygons;
-            // A fan: the caps are convex rings and the sides quadrilaterals.
             const std::span<const int32_t> c = b.cornersOf(f);
-            for (std::size_t k = 1; k + 1 < c.size(); ++k)
-                for (int32_t corner : {c[0], c[k], c[k + 1]})
-                    wood.indices.push_back(first + static_cast<uint32_t>(corner));
+            if (f.cap) {
+                // A fan over the cap's own copies of its corners.
+                const auto cap_first = static_cast<uint32_t>(wood.vertices.size());
+                const TPoint3D& normal = start ? b.start_normal : b.end_normal;
+                const std::vector<TexCoord>& tex = start ? texture_.start_cap : texture_.end_cap;
+                start = false;
+                for (int32_t corner : c) {
+                    const auto k = static_cast<std::size_t>(corner);
+                    wood.vertices.push_back(vertex(b.corners[k], normal, tex[k % sides]));
+                }
+                for (uint32_t k = 1; k + 1 < c.size(); ++k)
+                    wood.indices.insert(wood.indices.end(),
+                                        {cap_first, cap_first + k, cap_first + k + 1});
+                continue;
+            }
+            // A side face, its last column on the ring's seam.
+            const SeamQuad q = seamQuadOf(c[0], b.sides);
+            const uint32_t near =
+                first + static_cast<uint32_t>(q.ring) * columns + static_cast<uint32_t>(q.column);
+            const uint32_t quad[4] = {near, near + 1, near + columns + 1, near + columns};
+            // A tube of one side has no side that covers anything.
+            if (b.sides >= 2)
+                wood.indices.insert(wood.indices.end(),
+                                    {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]});
         }
     }
 
@@ -154,8 +195,12 @@ class TreeMeshBuilder final : public MeshVisitor {
         ++leaves.polygons;
     }
 
+    int64_t branches() const { return branches_; }
+
   private:
     TreeMesh& mesh_;
+    WoodTexture texture_;
+    int64_t branches_ = 0;
     int leaf_points_ = 0;
     std::vector<Triangle> leaf_triangles_;
     std::array<std::array<float, 2>, kLeafSlots> leaf_uv_{};
@@ -165,12 +210,22 @@ class TreeMeshBuilder final : public MeshVisitor {
 
 TreeMesh buildTreeMesh(const SegmentList& segments, const LevelList& levels,
                        const LeafShapes& shapes, Random rnd) {
+    return buildTreeMesh(segments, levels, shapes, rnd, LeafForm::kOutline);
+}
+
+TreeMesh buildTreeMesh(const SegmentList& segments, const LevelList& levels,
+                       const LeafShapes& own_shapes, Random rnd, LeafForm form) {
     TreeMesh mesh;
     if (segments.size() <= kFirstMeshedSegment)
         return mesh;
+    if (const TLeafShape* own = treeLeafShape(levels, own_shapes))
+        mesh.leaf_outline = *own;
+    const LeafShapes shapes = leafShapesFor(levels, own_shapes, form);
     // Throws as the export does for deleted levels and a bad leaf type.
     MeshSource source(segments, levels, shapes, rnd);
-    const auto wood_corners = static_cast<std::size_t>(source.woodVertexCount());
+    const auto wood_corners = static_cast<std::size_t>(
+        source.woodVertexCount() + source.seamCorners() + 2 * source.capCorners());
+    checkIndexRoom(wood_corners);
     mesh.wood.vertices.reserve(wood_corners);
     // Two triangles per side face and s - 2 per cap never come to more than
     // two per corner.
@@ -181,7 +236,7 @@ TreeMesh buildTreeMesh(const SegmentList& segments, const LevelList& levels,
         mesh.leaf_points = source.leafPoints();
     }
     TreeMeshBuilder builder(mesh, leaf_shape);
-    source.walk(kWoodCorners | kWoodTex | kWoodFaces | kLeaves, builder);
+    source.walk(kWoodCorners | kWoodFaces | kLeaves, builder);
     assert(mesh.wood.polygons == source.woodFaceCount());
     assert(mesh.leaves.polygons == source.leafTotal());
     return mesh;
@@ -205,12 +260,15 @@ std::vector<uint32_t> lightWoodIndices(const TreeMesh& mesh, uint32_t ring_step)
         corners.clear();
         for (uint32_t c = 0; c < tube.sides; c += side_step)
             corners.push_back(c);
+        // The last band ends on the seam column.
+        corners.push_back(tube.sides);
+        const uint32_t columns = tube.sides + 1;
         for (std::size_t k = 0; k + 1 < rings.size(); ++k) {
-            const uint32_t near_ring = tube.first + rings[k] * tube.sides;
-            const uint32_t far_ring = tube.first + rings[k + 1] * tube.sides;
-            for (std::size_t j = 0; j < corners.size(); ++j) {
+            const uint32_t near_ring = tube.first + rings[k] * columns;
+            const uint32_t far_ring = tube.first + rings[k + 1] * columns;
+            for (std::size_t j = 0; j + 1 < corners.size(); ++j) {
                 const uint32_t c0 = corners[j];
-                const uint32_t c1 = corners[(j + 1) % corners.size()];
+                const uint32_t c1 = corners[j + 1];
                 // As a side face of the full tube: a, b around the ring, on
                 // to the next ring and back, cut along a - c.
                 indices.insert(indices.end(), {near_ring + c0, near_ring + c1, far_ring + c1,

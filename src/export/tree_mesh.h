@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "export/plant_options.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -40,8 +41,9 @@ struct Mesh {
     bool empty() const { return indices.empty(); }
 };
 
-// One branch's tube in the wood mesh: `rings` rings of `sides` corners from
-// corner `first` on.
+// One branch's tube in the wood mesh: `rings` rings of `sides` corners and
+// a seam column each (sides + 1 corners, the last where the first is, for
+// the texture's wrap) from corner `first` on.
 struct Tube {
     uint32_t first = 0;
     uint32_t sides = 0;
@@ -49,8 +51,11 @@ struct Tube {
 };
 
 struct TreeMesh {
-    // Rings in the order of the model's wood vertices; a normal points away
-    // from the segment the ring sits on.
+    // As the glTF file has it: each branch's rings with their seam columns
+    // in the order of the model's wood vertices, a normal pointing away
+    // from the segment the ring sits on, then its two caps on copies of
+    // the ring corners with the caps' normals; the texture coordinates of
+    // wood_texture.h.
     Mesh wood;
     // The branches with corners, in the order of the wood.
     std::vector<Tube> tubes;
@@ -59,6 +64,9 @@ struct TreeMesh {
     // fewer than three points has corners but no triangles.
     Mesh leaves;
     int leaf_points = 0;  // corners of every leaf; 0 when the tree has none
+    // The tree's own leaf outline, which its leaf picture is painted from
+    // (makeLeafPicture); as cards the leaves are its box.
+    TLeafShape leaf_outline;
 };
 
 // Meshes the grown tree. `rnd` is taken by value: the caller hands over a
@@ -70,6 +78,9 @@ struct TreeMesh {
 // can number.
 TreeMesh buildTreeMesh(const SegmentList& segments, const LevelList& levels,
                        const LeafShapes& shapes, Random rnd);
+// The same with the leaves in `form`, as a plant with that form writes them.
+TreeMesh buildTreeMesh(const SegmentList& segments, const LevelList& levels,
+                       const LeafShapes& shapes, Random rnd, LeafForm form);
 
 // Triangles of a lighter wood for drawing while the view moves, over the
 // same corners: every `ring_step`-th ring of each tube and its last, and

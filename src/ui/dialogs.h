@@ -17,9 +17,18 @@ struct FileFilter {
     QString pattern;
 };
 
+// A drop-down list a file dialog shows below the file name, for a choice
+// that goes with the file, such as how a model's leaves are made.
+struct FileDialogChoice {
+    QString label;  // "Leaves:"
+    QStringList items;
+    int selected = 0;  // the entry shown when the dialog opens
+    QString tool_tip;
+};
+
 // What a file dialog looks like and how it behaves. The window keeps one per
 // dialog and puts the last chosen name back into `file_name`, so each dialog
-// starts where the user left it.
+// starts where the user left it; the same goes for a choice.
 struct FileDialogSettings {
     QString title;
     std::vector<FileFilter> filters;
@@ -27,6 +36,7 @@ struct FileDialogSettings {
     QString file_name;          // the name the dialog starts with
     // Open dialogs: the file must exist. Save dialogs: ask before replacing.
     // Both: the folder must exist.
+    std::optional<FileDialogChoice> choice{};  // most dialogs have none
 };
 
 // The file the user chose and the 1-based number of the filter entry that was
@@ -34,6 +44,9 @@ struct FileDialogSettings {
 struct FileAnswer {
     QString file_name;
     int filter_index = 1;
+    // The entry of the dialog's choice it closed with; nothing when the
+    // dialog has no choice or the answer leaves it as it was offered.
+    std::optional<int> choice{};
 };
 
 // The three answers to a question about unsaved work.

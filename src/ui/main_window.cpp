@@ -436,6 +436,8 @@ void TMain::buildFileDialogs() {
     fsave = FileDialogSettings{text("Save properties"), {properties}, text("dat"), QString()};
     saver1 =
         FileDialogSettings{text("Plant tree to disk"), plantFilters(), text("cob"), text("tree")};
+    // Outlines until the settings say otherwise; then the last choice.
+    saver1.choice = plantLeafChoice(LeafForm::kOutline);
 }
 
 void TMain::installHelpKey() {
@@ -514,6 +516,7 @@ void TMain::ReadSettings() {
     Width1->setChecked(s.view.DrawWidth);
     view_.DrawWidth = s.view.DrawWidth;
     restoreWindow(s.window);
+    saver1.choice = plantLeafChoice(s.plant.leaves);
 }
 
 void TMain::WriteSettings() {
@@ -528,6 +531,7 @@ void TMain::WriteSettings() {
     s.view.AutoRedraw = Autoredraw1->isChecked();
     s.view.DrawWidth = Width1->isChecked();
     s.window = windowNow();
+    s.plant.leaves = leafFormOfChoice(saver1.choice->selected);
     try {
         writeSettings(settings_path_, s);
     } catch (const Error& e) {
@@ -907,6 +911,10 @@ void TMain::PlantCommand() {
         return;
     const PlantTarget target = plantTarget(answer->file_name, answer->filter_index);
     saver1.file_name = target.file_name;
+    // The leaf form is kept whatever is planted, and offered next time.
+    PlantOptions options;
+    options.leaves = leafFormOfChoice(answer->choice.value_or(saver1.choice->selected));
+    saver1.choice = plantLeafChoice(options.leaves);
     if (!target.format)
         return;
     // A few kilobytes of description can make a model of many gigabytes:
@@ -929,7 +937,7 @@ void TMain::PlantCommand() {
     try {
         auto job = std::make_unique<PlantJob>(*target.format, fileNameOf(target.file_name),
                                               model_.segments, model_.levels, model_.shapes,
-                                              plantingRandom());
+                                              plantingRandom(), std::move(options));
         if (!waitForPlant(*job, target.file_name)) {
             cancelled_plants_.push_back(std::move(job));
             return;

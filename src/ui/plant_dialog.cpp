@@ -12,6 +12,9 @@ namespace {
 constexpr std::array<ModelFormat, 4> kDialogOrder{ModelFormat::Cob, ModelFormat::Dxf,
                                                   ModelFormat::Obj, ModelFormat::Glb};
 
+// The entries of the "Leaves:" list, in order.
+constexpr std::array<LeafForm, 2> kLeafForms{LeafForm::kOutline, LeafForm::kCard};
+
 const ModelFormatInfo& infoOf(ModelFormat format) {
     for (const ModelFormatInfo& info : kModelFormats)
         if (info.format == format)
@@ -59,6 +62,29 @@ PlantTarget plantTarget(const QString& chosen, int filter_index) {
         upperAscii(QFileInfo(target.file_name).fileName()).contains(QStringLiteral(".COB")))
         target.format = ModelFormat::Cob;
     return target;
+}
+
+FileDialogChoice plantLeafChoice(LeafForm selected) {
+    FileDialogChoice choice;
+    choice.label = QStringLiteral("&Leaves:");
+    choice.items = {QStringLiteral("Outlines"),
+                    QStringLiteral("Cards (quads cut out by the picture's alpha)")};
+    for (std::size_t i = 0; i < kLeafForms.size(); ++i)
+        if (kLeafForms[i] == selected)
+            choice.selected = static_cast<int>(i);
+    // Game engines draw foliage as cards: few corners, the leaf's shape in
+    // the picture. A COB file's leaves are fixed by its format.
+    choice.tool_tip = QStringLiteral(
+        "How OBJ, glTF and DXF models make their leaves: the flat polygon of each "
+        "leaf's outline, or one quad a leaf whose picture's alpha cuts out the "
+        "outline, as game engines draw foliage. COB files keep their outlines.");
+    return choice;
+}
+
+LeafForm leafFormOfChoice(int index) {
+    if (index < 0 || index >= static_cast<int>(kLeafForms.size()))
+        return LeafForm::kOutline;
+    return kLeafForms[static_cast<std::size_t>(index)];
 }
 
 }  // namespace vimble::ui

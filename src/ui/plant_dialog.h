@@ -1,7 +1,7 @@
 #pragma once
 // What the Plant dialog offers and what its answer means. COB and DXF keep
 // their places as entries 1 and 2, where the program has always had them;
-// OBJ and glTF follow.
+// OBJ and glTF follow. Below them the dialog asks how the leaves are made.
 
 #include <QString>
 #include <optional>
@@ -26,5 +26,10 @@ struct PlantTarget {
 // COB when ".COB" stands anywhere in it ("a.COB.txt"), and not at all
 // otherwise.
 PlantTarget plantTarget(const QString& chosen, int filter_index);
+
+// The dialog's "Leaves:" list, Outlines first, with `selected` shown.
+FileDialogChoice plantLeafChoice(LeafForm selected);
+// The leaf form of an entry of that list; one outside it gives outlines.
+LeafForm leafFormOfChoice(int index);
 
 }  // namespace vimble::ui

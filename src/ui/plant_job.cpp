@@ -26,11 +26,20 @@ class CountingOnly : public MeshVisitor {
     void leaf(std::span<const TPoint3D>) override {}
 };
 
+// The corners of a leaf card: its picture's box.
+constexpr int kCardCorners = 4;
+
+// Whether the model's leaves are cards: a COB file's format fixes its
+// leaves as outlines, whatever the options say.
+bool plantsCards(ModelFormat format, const PlantOptions& options) {
+    return options.leaves == LeafForm::kCard && format != ModelFormat::Cob;
+}
+
 // The counts of the model the export writes from the same generator: the
 // leaves are only known once they are placed, so they are placed again here
 // (the wood is counted without meshing it).
 PlantCounts countModel(const SegmentList& segments, const LevelList& levels,
-                       const LeafShapes& shapes, const Random& rnd) {
+                       const LeafShapes& shapes, const Random& rnd, bool cards) {
     MeshSource source(segments, levels, shapes, rnd);
     int64_t leaves = 0;
     if (source.hasLeaves()) {
@@ -38,8 +47,8 @@ PlantCounts countModel(const SegmentList& segments, const LevelList& levels,
         source.walk(kLeaves, nothing);
         leaves = source.leafTotal();
     }
-    return PlantCounts{source.woodVertexCount() + leaves * source.leafPoints(),
-                       source.woodFaceCount() + leaves};
+    const int points = cards ? kCardCorners : source.leafPoints();
+    return PlantCounts{source.woodVertexCount() + leaves * points, source.woodFaceCount() + leaves};
 }
 
 [[noreturn]] void cannotWrite(const fs::path& file, const std::string& reason) {
@@ -61,7 +70,7 @@ fs::path throughLink(const fs::path& file) {
 }  // namespace
 
 PlantJob::PlantJob(ModelFormat format, std::string file_name, SegmentList segments,
-                   LevelList levels, LeafShapes shapes, Random rnd)
+                   LevelList levels, LeafShapes shapes, Random rnd, PlantOptions options)
     : file_name_(std::move(file_name)) {
     const fs::path target(file_name_);
     folder_ = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -75,9 +84,10 @@ PlantJob::PlantJob(ModelFormat format, std::string file_name, SegmentList segmen
     staged_ = staging_ / target.filename();
     if (format == ModelFormat::Cob && !levels.empty())
         bytes_expected_ = estimateModelSize(segments, levels, shapes).cob_bytes;
-    thread_ = std::thread(
-        [this, format, segments = std::move(segments), levels = std::move(levels), shapes,
-         rnd]() mutable { run(format, std::move(segments), std::move(levels), shapes, rnd); });
+    thread_ = std::thread([this, format, segments = std::move(segments), levels = std::move(levels),
+                           shapes, rnd, options = std::move(options)]() mutable {
+        run(format, std::move(segments), std::move(levels), shapes, rnd, std::move(options));
+    });
 }
 
 PlantJob::~PlantJob() {
@@ -87,21 +97,21 @@ PlantJob::~PlantJob() {
 }
 
 void PlantJob::run(ModelFormat format, SegmentList segments, LevelList levels, LeafShapes shapes,
-                   Random rnd) {
+                   Random rnd, PlantOptions options) {
     // The counting walk takes its own copy of the generator before the
     // export starts drawing from `rnd`, and runs beside the export.
     PlantCounts counts;
     std::exception_ptr count_failure;
     std::thread counter([&, count_rnd = rnd] {
         try {
-            counts = countModel(segments, levels, shapes, count_rnd);
+            counts = countModel(segments, levels, shapes, count_rnd, plantsCards(format, options));
         } catch (...) {
             count_failure = std::current_exception();  // handed on below
         }
     });
     std::exception_ptr failure;
     try {
-        ExportModel(format, staged_.string(), segments, levels, shapes, rnd);
+        ExportModel(format, staged_.string(), segments, levels, shapes, rnd, options);
     } catch (...) {
         failure = std::current_exception();  // handed on to commit()
     }
@@ -170,7 +180,8 @@ PlantCounts PlantJob::commit() {
             throw Error(inTargetFolder(e.what()));
         }
     }
-    // The model file goes last: a material file it names is in place first.
+    // The model file goes last: the material file and the pictures it names
+    // are in place first, so a reader never finds the model without them.
     std::vector<fs::path> files;
     std::error_code listing;
     for (fs::directory_iterator it(staging_, listing), end; !listing && it != end;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "export/export_model.h"
+#include "export/plant_options.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -24,9 +25,9 @@
 
 namespace vimble::ui {
 
-// What a planted model holds: the wood's corners and every leaf's points,
-// the wood's polygons and one polygon a leaf (before a format that wants
-// triangles splits them).
+// What a planted model holds: the wood's corners and every leaf's points
+// (four a leaf for cards), the wood's polygons and one polygon a leaf
+// (before a format that wants triangles splits them).
 struct PlantCounts {
     int64_t vertices = 0;
     int64_t faces = 0;
@@ -35,9 +36,10 @@ struct PlantCounts {
 class PlantJob {
   public:
     // Starts at once. Throws Error("Cannot write '<file_name>': <reason>")
-    // when the folder cannot take the model's files.
+    // when the folder cannot take the model's files. `options` go to the
+    // export as they are (plant_options.h).
     PlantJob(ModelFormat format, std::string file_name, SegmentList segments, LevelList levels,
-             LeafShapes shapes, Random rnd);
+             LeafShapes shapes, Random rnd, PlantOptions options = {});
     // A job that was not committed is cancelled; waits for its thread.
     ~PlantJob();
     PlantJob(const PlantJob&) = delete;
@@ -64,7 +66,7 @@ class PlantJob {
 
   private:
     void run(ModelFormat format, SegmentList segments, LevelList levels, LeafShapes shapes,
-             Random rnd);
+             Random rnd, PlantOptions options);
     void removeStaging() const;
     std::string inTargetFolder(std::string text) const;
 

@@ -1,10 +1,13 @@
 #include "ui/qt_dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <cassert>
 
@@ -74,6 +77,27 @@ bool QtDialogs::confirm(const QString& caption, const QString& text) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+QComboBox* QtDialogs::addChoice(QFileDialog& box, const FileDialogChoice& choice) {
+    assert(!choice.items.isEmpty());
+    assert(choice.selected >= 0 && choice.selected < choice.items.size());
+    // The platform's own dialog takes no extra controls: Qt's dialog does,
+    // and lays them out on its grid, a row below the file type.
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    assert(grid != nullptr && "Qt's file dialog is laid out on a grid");
+    auto* list = new QComboBox(&box);
+    list->addItems(choice.items);
+    list->setCurrentIndex(choice.selected);
+    list->setToolTip(choice.tool_tip);
+    auto* label = new QLabel(choice.label, &box);
+    label->setBuddy(list);
+    label->setToolTip(choice.tool_tip);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(list, row, 1);
+    return list;
+}
+
 std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dialog, bool save) {
     QFileDialog box(owner_, dialog.title);
     QStringList filters;
@@ -93,6 +117,7 @@ std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dia
     }
     if (!dialog.file_name.isEmpty())
         box.selectFile(dialog.file_name);
+    QComboBox* choice = dialog.choice ? addChoice(box, *dialog.choice) : nullptr;
     for (;;) {
         if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
             return std::nullopt;
@@ -101,6 +126,8 @@ std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dia
         answer.filter_index = static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1;
         if (answer.filter_index < 1)
             answer.filter_index = 1;
+        if (choice != nullptr)
+            answer.choice = choice->currentIndex();
         // Qt's save dialog takes a typed name in a folder that does not
         // exist; refuse it here and let the user choose again.
         const QDir folder = QFileInfo(answer.file_name).absoluteDir();

@@ -7,6 +7,9 @@
 
 #include "ui/dialogs.h"
 
+class QComboBox;
+class QFileDialog;
+
 namespace vimble::ui {
 
 class QtDialogs : public Dialogs {
@@ -28,6 +31,9 @@ class QtDialogs : public Dialogs {
 
   private:
     std::optional<FileAnswer> runFileDialog(const FileDialogSettings& dialog, bool save);
+    // Adds the choice's label and list to the dialog, which is then Qt's own
+    // rather than the platform's; the list is the dialog's child.
+    static QComboBox* addChoice(QFileDialog& box, const FileDialogChoice& choice);
 
     // Guarded: a box shown after the window is gone simply has no owner.
     QPointer<QWidget> owner_;

@@ -70,8 +70,9 @@ TEST_F(PlantFormatsTest, TheExtensionPicksTheWriter) {
     }
     EXPECT_EQ(readFileText(folder_ / "b.mtl").rfind("# Vimble materials\nnewmtl Bark\n", 0), 0u);
     EXPECT_EQ(folder_.files(),
-              (std::vector<std::string>{"a.cob", "b.OBJ", "b.mtl", "big.dat", "c.glb", "d.Dxf",
-                                        "one.dat", "three.dat"}));
+              (std::vector<std::string>{"a.cob", "b.OBJ", "b.mtl", "b_bark.png",
+                                        "b_bark_normal.png", "b_leaf.png", "b_leaf_alpha.png",
+                                        "big.dat", "c.glb", "d.Dxf", "one.dat", "three.dat"}));
 }
 
 TEST_F(PlantFormatsTest, AnUnknownExtensionIsAUsageErrorListingTheFormats) {
@@ -84,6 +85,35 @@ TEST_F(PlantFormatsTest, AnUnknownExtensionIsAUsageErrorListingTheFormats) {
                              ".dxf (see vimble plant --help)\n");
     }
     EXPECT_EQ(folder_.files(), before);
+}
+
+// The user's own pictures are checked before anything is grown or written:
+// a missing file or one that is no PNG is a usage error naming it, and the
+// folder stays as it was. The new options' values are checked alike.
+TEST_F(PlantFormatsTest, BadPicturesAndOptionsAreUsageErrorsThatWriteNothing) {
+    std::FILE* f = std::fopen((folder_ / "not.png").string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("GIF89a, not a PNG", f);
+    std::fclose(f);
+    const auto before = folder_.files();
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--bark", "missing.png"}, "--bark: Cannot read 'missing.png'"},
+        {{"--leaf", "not.png"}, "--leaf: 'not.png' is not a PNG picture"},
+        {{"--leaf", "."}, "--leaf: Cannot read '.'"},
+        {{"--leaves", "cards"}, "'cards' is not a leaf form: outline or card"},
+        {{"--up", "x"}, "'x' is not an up axis: y or z"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"plant", "three.dat", "t.glb"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = folder_.run(args);
+        EXPECT_EQ(r.status, 2) << c.error << ": " << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(folder_.files(), before) << c.error;
+    }
 }
 
 std::string toolsFolder() {
@@ -110,6 +140,22 @@ TEST_F(PlantFormatsTest, GltfValidatorFindsNoErrorAndNoWarning) {
                                  (folder_ / model).string() + "'");
         EXPECT_EQ(status, 0) << tree << ":\n" << report;
         EXPECT_EQ(report.rfind("errors 0 warnings 0 ", 0), 0u) << report;
+    }
+    // Leaf cards, and the user's own pictures embedded as they are (those
+    // an OBJ plant writes beside its model).
+    ASSERT_EQ(plant("three.dat", "pictures.obj").status, 0);
+    const std::string bark = (folder_ / "pictures_bark.png").string();
+    const std::string leaf = (folder_ / "pictures_leaf.png").string();
+    const std::vector<std::vector<std::string>> variants{
+        {"--leaves", "card"}, {"--leaves", "card", "--bark", bark, "--leaf", leaf}};
+    for (const auto& options : variants) {
+        std::vector<std::string> args{"plant", "three.dat", "variant.glb", "--seed", "3"};
+        args.insert(args.end(), options.begin(), options.end());
+        ASSERT_EQ(folder_.run(args).status, 0);
+        const auto [status, report] =
+            capture(folder_, "node '" + toolsFolder() + "/validate.mjs' '" +
+                                 (folder_ / "variant.glb").string() + "'");
+        EXPECT_EQ(status, 0) << options.size() << " options:\n" << report;
     }
 }
 
@@ -146,6 +192,7 @@ struct CobCounts {
     int64_t corners = 0;    // of all faces
     int64_t triangles = 0;  // a fan of corners - 2 per face
     int64_t cap_corners = 0;
+    int64_t first_face_corners = 0;  // the trunk's start cap: its side count
 };
 
 CobCounts cobCounts(const std::string& text, const std::string& name) {
@@ -165,6 +212,8 @@ CobCounts cobCounts(const std::string& text, const std::string& name) {
         for (auto it = std::sregex_iterator(line.begin(), line.end(), corner);
              it != std::sregex_iterator(); ++it, ++n)
             all_texture_zero = all_texture_zero && (*it)[2] == "0";
+        if (f == 0)
+            c.first_face_corners = n;
         c.corners += n;
         c.triangles += std::max<int64_t>(n - 2, 0);
         // Only a wood cap has texture index 0 at every corner.
@@ -176,8 +225,9 @@ CobCounts cobCounts(const std::string& text, const std::string& name) {
 
 // assimp reads every format of the same tree as the same meshes: with no
 // post-processing, OBJ gives exactly the COB file's polygons, and glb its
-// triangles over the ring corners plus a copy of each cap's corners (a cap
-// has a normal of its own); after post-processing, which joins equal
+// triangles over the ring corners, a seam column on every ring (where the
+// bark picture's edges meet) and a copy of each cap's corners (a cap has a
+// normal and texture coordinates of its own); after post-processing, which joins equal
 // corners, DXF gives the COB file's vertices and its triangles.
 TEST_F(PlantFormatsTest, AssimpReadsTheSameMeshesInEveryFormat) {
     if (!std::filesystem::exists("/usr/bin/assimp"))
@@ -193,8 +243,10 @@ TEST_F(PlantFormatsTest, AssimpReadsTheSameMeshesInEveryFormat) {
               (std::vector<MeshCount>{{wood.corners, wood.faces}, {leaf.corners, leaf.faces}}));
     EXPECT_EQ(assimpMeshes(folder_, "tree.obj", true), raw_cob);
     EXPECT_EQ(assimpMeshes(folder_, "tree.glb", true),
-              (std::vector<MeshCount>{{wood.vertices + wood.cap_corners, wood.triangles},
-                                      {leaf.vertices, leaf.triangles}}));
+              (std::vector<MeshCount>{
+                  {wood.vertices + wood.vertices / wood.first_face_corners + wood.cap_corners,
+                   wood.triangles},
+                  {leaf.vertices, leaf.triangles}}));
     // A drawing's layers come in the order their first faces do.
     std::vector<MeshCount> dxf = assimpMeshes(folder_, "tree.dxf", false);
     ASSERT_EQ(dxf.size(), 2u);

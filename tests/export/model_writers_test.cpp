@@ -16,6 +16,7 @@
 #include "export/export_cob.h"
 #include "export/export_fixtures.h"
 #include "export/export_model.h"
+#include "export/glb_file.h"
 #include "export/obj_writer.h"
 #include "grow/growth.h"
 #include "tree/error.h"
@@ -24,6 +25,7 @@
 namespace vimble {
 namespace {
 
+using test::Glb;
 using test::levelsOf;
 using test::plainLevel;
 using test::readFile;
@@ -72,10 +74,10 @@ class ModelWritersTest : public ::testing::Test {
     void TearDown() override { EXPECT_TRUE(tmp_.files().empty()) << "a scratch file was left"; }
 
     std::string plant(ModelFormat format, const SmallTree& t, const std::string& name,
-                      uint64_t seed = 5) {
+                      uint64_t seed = 5, const PlantOptions& options = PlantOptions{}) {
         const std::string path = out_ / name;
         Random rnd(seed);
-        ExportModel(format, path, t.segments, t.levels, t.shapes, rnd);
+        ExportModel(format, path, t.segments, t.levels, t.shapes, rnd, options);
         return readFile(path);
     }
 
@@ -93,11 +95,14 @@ class ModelWritersTest : public ::testing::Test {
 TEST_F(ModelWritersTest, OneLevelTreeGivesTheGoldenFiles) {
     const SmallTree t = oneLevelTree();
     const std::string data = VIMBLE_TEST_DATA;
+    const std::vector<std::string> files{"one_level.dxf",      "one_level.glb",
+                                         "one_level.mtl",      "one_level.obj",
+                                         "one_level_bark.png", "one_level_bark_normal.png",
+                                         "one_level_leaf.png", "one_level_leaf_alpha.png"};
     if (std::getenv("VIMBLE_WRITE_GOLDEN")) {
         for (const char* name : {"one_level.obj", "one_level.glb", "one_level.dxf"})
             plant(*ModelFormatOf(name), t, name);
-        for (const char* name :
-             {"one_level.obj", "one_level.mtl", "one_level.glb", "one_level.dxf"})
+        for (const std::string& name : files)
             test::writeFile(data + "/" + name, readFile(out_ / name));
     }
     const struct {
@@ -109,9 +114,9 @@ TEST_F(ModelWritersTest, OneLevelTreeGivesTheGoldenFiles) {
     for (const auto& c : cases) {
         EXPECT_TRUE(plant(c.format, t, c.name) == readFile(data + "/" + c.name)) << c.name;
     }
-    EXPECT_EQ(readFile(out_ / "one_level.mtl"), readFile(data + "/one_level.mtl"));
-    EXPECT_EQ(out_.files(), (std::vector<std::string>{"one_level.dxf", "one_level.glb",
-                                                      "one_level.mtl", "one_level.obj"}));
+    EXPECT_EQ(out_.files(), files);
+    for (const std::string& name : files)
+        EXPECT_TRUE(readFile(out_ / name) == readFile(data + "/" + name)) << name;
 }
 
 // ---- The same meshes as the COB file ----
@@ -192,10 +197,14 @@ std::map<std::string, CobMesh> objObjects(const std::string& text) {
     return objects;
 }
 
+// In the model's own axes, the OBJ file has the COB file's corners, to the
+// digit, and its faces.
 TEST_F(ModelWritersTest, ObjHoldsTheCobMeshes) {
     const SmallTree t = threeLevelTree();
     const std::string cob = plant(ModelFormat::Cob, t, "tree.cob");
-    const auto obj = objObjects(plant(ModelFormat::Obj, t, "tree.obj"));
+    PlantOptions z_up;
+    z_up.up = ModelUp::kZ;
+    const auto obj = objObjects(plant(ModelFormat::Obj, t, "tree.obj", 5, z_up));
     ASSERT_EQ(obj.size(), 2u);
     for (const char* name : {"Wood", "Leaf"}) {
         const CobMesh expected = cobObject(cob, name);
@@ -205,80 +214,28 @@ TEST_F(ModelWritersTest, ObjHoldsTheCobMeshes) {
     }
 }
 
-// A glb file split into its JSON and its binary chunk.
-struct Glb {
-    nlohmann::json json;
-    std::string bin;
-
-    explicit Glb(const std::string& bytes) {
-        auto word = [&](std::size_t at) {
-            uint32_t v = 0;
-            std::memcpy(&v, bytes.data() + at, 4);
-            return v;
-        };
-        EXPECT_EQ(bytes.substr(0, 4), "glTF");
-        EXPECT_EQ(word(4), 2u);
-        EXPECT_EQ(word(8), bytes.size());
-        const uint32_t json_size = word(12);
-        EXPECT_EQ(bytes.substr(16, 4), "JSON");
-        EXPECT_EQ(json_size % 4, 0u);
-        json = nlohmann::json::parse(bytes.substr(20, json_size));
-        if (20 + json_size < bytes.size()) {
-            const uint32_t bin_size = word(20 + json_size);
-            EXPECT_EQ(bytes.substr(24 + json_size, 4), std::string("BIN\0", 4));
-            bin = bytes.substr(28 + json_size, bin_size);
-            EXPECT_EQ(28 + json_size + bin_size, bytes.size());
-        }
-    }
-
-    const nlohmann::json& primitive(int mesh) const {
-        return json["meshes"][mesh]["primitives"][0];
-    }
-    const nlohmann::json& accessor(int mesh, const char* attribute) const {
-        const nlohmann::json& p = primitive(mesh);
-        const int a = attribute ? p["attributes"][attribute].get<int>() : p["indices"].get<int>();
-        return json["accessors"][a];
-    }
-    std::vector<std::array<float, 3>> vec3(int mesh, const char* attribute) const {
-        const nlohmann::json& a = accessor(mesh, attribute);
-        const nlohmann::json& view = json["bufferViews"][a["bufferView"].get<int>()];
-        std::vector<std::array<float, 3>> out(a["count"].get<std::size_t>());
-        const std::size_t stride = view.value("byteStride", 12);
-        for (std::size_t i = 0; i < out.size(); ++i)
-            std::memcpy(out[i].data(),
-                        bin.data() + view["byteOffset"].get<std::size_t>() +
-                            a.value("byteOffset", 0) + i * stride,
-                        12);
-        return out;
-    }
-    std::vector<uint32_t> indices(int mesh) const {
-        const nlohmann::json& a = accessor(mesh, nullptr);
-        const nlohmann::json& view = json["bufferViews"][a["bufferView"].get<int>()];
-        const bool wide = a["componentType"] == 5125;
-        std::vector<uint32_t> out(a["count"].get<std::size_t>());
-        const char* at = bin.data() + view["byteOffset"].get<std::size_t>();
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            if (wide) {
-                std::memcpy(&out[i], at + 4 * i, 4);
-            } else {
-                uint16_t v = 0;
-                std::memcpy(&v, at + 2 * i, 2);
-                out[i] = v;
-            }
-        }
-        return out;
+// glTF is Y up: the model's (x, y, z) is (x, z - foot, -y) there, the tree
+// lifted onto the ground.
+struct ModelAxes {
+    double foot = 0;
+    TPoint3D operator()(const std::array<float, 3>& v) const {
+        return {v[0], -static_cast<double>(v[2]), v[1] + foot};
     }
 };
 
-// glTF is Y up: the model's (x, y, z) is (x, z, -y) there.
-TPoint3D modelAxes(const std::array<float, 3>& v) {
-    return {v[0], -static_cast<double>(v[2]), v[1]};
+// The lowest corner of the trunk's first ring: its first `sides` corners.
+double footOf(const CobMesh& wood, int sides) {
+    double foot = wood.vertices.at(0).Z;
+    for (int k = 1; k < sides; ++k)
+        foot = std::min(foot, wood.vertices.at(static_cast<std::size_t>(k)).Z);
+    return foot;
 }
 
 bool near(const TPoint3D& a, const TPoint3D& b) {
-    // COB rounds to six decimals, glb to floats.
+    // COB rounds to six decimals, glb to floats, and the foot is one more
+    // rounded number.
     auto close = [](double x, double y) {
-        return std::fabs(x - y) <= 1e-6 + 1.2e-7 * std::fabs(y);
+        return std::fabs(x - y) <= 1.5e-6 + 1.2e-7 * std::fabs(y);
     };
     return close(a.X, b.X) && close(a.Y, b.Y) && close(a.Z, b.Z);
 }
@@ -286,7 +243,8 @@ bool near(const TPoint3D& a, const TPoint3D& b) {
 // Every triangle of the glb lies on a polygon of the COB file, the corners
 // in the polygon's own turning order, and the triangles of a polygon cover
 // it exactly once (a fan).
-void expectFanOfCobFaces(const Glb& glb, int mesh, const CobMesh& cob, const char* what) {
+void expectFanOfCobFaces(const Glb& glb, int mesh, const CobMesh& cob, const char* what,
+                         ModelAxes modelAxes) {
     const auto positions = glb.vec3(mesh, "POSITION");
     const auto indices = glb.indices(mesh);
     ASSERT_EQ(static_cast<int64_t>(indices.size()), 3 * cob.triangles()) << what;
@@ -309,13 +267,18 @@ TEST_F(ModelWritersTest, GlbHoldsTheCobMeshesAsTriangles) {
     const std::string cob = plant(ModelFormat::Cob, t, "tree.cob");
     const Glb glb(plant(ModelFormat::Glb, t, "tree.glb"));
     const auto& nodes = glb.json["nodes"];
+    // The scene is named apart from its root node, which readers that
+    // gather both into one tree of names would otherwise rename.
+    EXPECT_EQ(glb.json["scenes"][0]["name"], "Scene");
     EXPECT_EQ(nodes[0]["name"], "Tree");
     EXPECT_EQ(nodes[0]["children"], nlohmann::json::parse("[1,2]"));
     EXPECT_EQ(nodes[1]["name"], "Wood");
     EXPECT_EQ(nodes[2]["name"], "Leaf");
     EXPECT_EQ(glb.json["materials"][1]["doubleSided"], true);
-    expectFanOfCobFaces(glb, 0, cobObject(cob, "Wood"), "wood");
-    expectFanOfCobFaces(glb, 1, cobObject(cob, "Leaf"), "leaf");
+    const CobMesh cob_wood = cobObject(cob, "Wood");
+    const ModelAxes axes{footOf(cob_wood, t.levels[0].DiameterCuts)};
+    expectFanOfCobFaces(glb, 0, cob_wood, "wood", axes);
+    expectFanOfCobFaces(glb, 1, cobObject(cob, "Leaf"), "leaf", axes);
 
     // Normals are unit length; ring corners' point away from the tube,
     // so no wood normal points down the trunk's first ring into it.
@@ -339,7 +302,8 @@ TEST_F(ModelWritersTest, GlbHoldsTheCobMeshesAsTriangles) {
 }
 
 // One straight branch of `segments` segments of `sides` sides: its glb mesh
-// has sides * segments ring corners and 2 * sides cap corners.
+// has (sides + 1) * segments ring corners, a seam column on each ring, and
+// 2 * sides cap corners.
 SmallTree straightBranch(int segments, int8_t sides = 6) {
     SmallTree t;
     t.levels = levelsOf({plainLevel(sides)});
@@ -359,14 +323,15 @@ TEST_F(ModelWritersTest, GlbIndicesWidenPast65535Vertices) {
         int8_t sides;
         int64_t vertices;
         int component;
-    } cases[] = {{21843, 3, 65535, 5123}, {16382, 4, 65536, 5125}, {30000, 6, 180012, 5125}};
+    } cases[] = {{16382, 3, 65534, 5123}, {16383, 3, 65538, 5125}, {30000, 6, 210012, 5125}};
     for (const auto& c : cases) {
         const SmallTree t = straightBranch(c.segments, c.sides);
         const std::string cob = plant(ModelFormat::Cob, t, "tree.cob");
         const Glb glb(plant(ModelFormat::Glb, t, "tree.glb"));
         EXPECT_EQ(glb.accessor(0, "POSITION")["count"], c.vertices);
         EXPECT_EQ(glb.accessor(0, nullptr)["componentType"], c.component);
-        expectFanOfCobFaces(glb, 0, cobObject(cob, "Wood"), "wood");
+        const CobMesh wood = cobObject(cob, "Wood");
+        expectFanOfCobFaces(glb, 0, wood, "wood", ModelAxes{footOf(wood, c.sides)});
         const auto indices = glb.indices(0);
         EXPECT_EQ(*std::max_element(indices.begin(), indices.end()), c.vertices - 1);
     }

@@ -108,26 +108,41 @@ TEST_F(TreeMeshTest, GrownTreeIsWhatPlantWritesNext) {
     ExportCob(path, segments, levels, shapes_, rnd);
     const std::string text = readFile(path);
 
+    // Every ring of the file is a ring of the mesh, with a seam column
+    // where the bark's edges meet (at a whole number of wraps), and each
+    // branch's caps follow its rings on copies of their corners.
     const CobObject wood = readObject(text, "Wood");
-    ASSERT_EQ(mesh.wood.vertices.size(), wood.vertices.size());
     EXPECT_EQ(static_cast<int64_t>(wood.vertices.size()), CountWoodVertices(segments, levels));
     EXPECT_EQ(mesh.wood.polygons, wood.faces);
-    for (std::size_t i = 0; i < wood.vertices.size(); ++i) {
-        expectSameCorner(mesh.wood.vertices[i], wood.vertices[i], i);
-        EXPECT_NEAR(mesh.wood.vertices[i].uv[0], wood.tex[i].first, 1e-6);
-        EXPECT_NEAR(mesh.wood.vertices[i].uv[1], wood.tex[i].second, 1e-6);
+    std::size_t file_corner = 0;
+    std::size_t mesh_corners = 0;
+    for (const Tube& tube : mesh.tubes) {
+        EXPECT_EQ(tube.first, mesh_corners);
+        for (uint32_t r = 0; r < tube.rings; ++r) {
+            const MeshVertex* ring = &mesh.wood.vertices[tube.first + r * (tube.sides + 1)];
+            for (uint32_t i = 0; i < tube.sides; ++i, ++file_corner)
+                expectSameCorner(ring[i], wood.vertices[file_corner], file_corner);
+            EXPECT_EQ(ring[tube.sides].position, ring[0].position);
+            EXPECT_EQ(ring[0].uv[0], 0);
+            EXPECT_EQ(ring[tube.sides].uv[0], std::round(ring[tube.sides].uv[0]));
+            EXPECT_GE(ring[tube.sides].uv[0], 1);
+        }
+        mesh_corners += tube.rings * (tube.sides + 1) + 2 * tube.sides;
     }
+    EXPECT_EQ(file_corner, wood.vertices.size());
+    EXPECT_EQ(mesh_corners, mesh.wood.vertices.size());
 
     const CobObject leaves = readObject(text, "Leaf");
     ASSERT_GT(leaves.faces, 20);
     EXPECT_EQ(mesh.leaf_points, 4);
     EXPECT_EQ(mesh.leaves.polygons, leaves.faces);
     ASSERT_EQ(mesh.leaves.vertices.size(), leaves.vertices.size());
+    // The leaf's place on its picture: its outline's box.
+    const float leaf_uv[4][2] = {{0.5f, 0}, {1, 0.25f}, {0.5f, 1}, {0, 0.25f}};
     for (std::size_t i = 0; i < leaves.vertices.size(); ++i) {
         expectSameCorner(mesh.leaves.vertices[i], leaves.vertices[i], i);
-        const auto& [u, v] = leaves.tex[i % 4];
-        EXPECT_NEAR(mesh.leaves.vertices[i].uv[0], u, 1e-6);
-        EXPECT_NEAR(mesh.leaves.vertices[i].uv[1], v, 1e-6);
+        EXPECT_FLOAT_EQ(mesh.leaves.vertices[i].uv[0], leaf_uv[i % 4][0]);
+        EXPECT_FLOAT_EQ(mesh.leaves.vertices[i].uv[1], leaf_uv[i % 4][1]);
     }
     EXPECT_EQ(mesh.leaves.triangleCount(), 2 * mesh.leaves.vertices.size() / 4);
 
@@ -145,16 +160,18 @@ struct Triangulated {
 
 TEST_F(TreeMeshTest, WoodFacesBecomeTrianglesOfTheirCorners) {
     const Triangulated cases[] = {
-        // One ring: the start cap runs backwards, the end cap forwards.
+        // One ring of five corners (four and the seam), then the start cap
+        // on copies of corners 3, 2, 1, 0 and the end cap on 0, 1, 2, 3.
         {"one segment, four sides",
          {segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2)},
          4,
-         {3, 2, 1, 3, 1, 0, 0, 1, 2, 0, 2, 3}},
-        // Each side quad a, b, c, d is cut along a - c.
+         {5, 6, 7, 5, 7, 8, 9, 10, 11, 9, 11, 12}},
+        // Each side quad a, b, c, d is cut along a - c; the last ends on
+        // the seam columns 3 and 7.
         {"two segments, three sides",
          {segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2), segment({0, 0, 1}, {0, 0, 2}, 0.1, 0, 2)},
          3,
-         {2, 1, 0, 0, 1, 4, 0, 4, 3, 1, 2, 5, 1, 5, 4, 2, 0, 3, 2, 3, 5, 3, 4, 5}},
+         {8, 9, 10, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 11, 12, 13}},
         // A cap of two corners has no area and no triangle.
         {"two sides", {segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2)}, 2, {}},
     };
@@ -176,8 +193,9 @@ TEST_F(TreeMeshTest, WoodNormalsPointAwayFromTheRingCentre) {
     const SegmentList segments = withStub({segment({0, 0, 0}, {1, 2, 2}, 0.3, 0, 2)});
     TLevel lv = plainLevel(6);
     const TreeMesh mesh = buildTreeMesh(segments, levelsOf({lv}), shapes_, Random(1));
-    ASSERT_EQ(mesh.wood.vertices.size(), 6u);
-    for (const MeshVertex& v : mesh.wood.vertices) {
+    ASSERT_EQ(mesh.wood.vertices.size(), 7u + 12u);  // the ring and its seam, two caps
+    for (std::size_t k = 0; k < 7; ++k) {
+        const MeshVertex& v = mesh.wood.vertices[k];
         const double ex = (v.position[0] - 1) / 0.3;
         const double ey = (v.position[1] - 2) / 0.3;
         const double ez = (v.position[2] - 2) / 0.3;
@@ -200,18 +218,18 @@ TEST_F(TreeMeshTest, TubesAndTheLightWoodFollowTheRings) {
     EXPECT_EQ((std::array{mesh.tubes[0].first, mesh.tubes[0].sides, mesh.tubes[0].rings}),
               (std::array<uint32_t, 3>{0, 6, 5}));
     EXPECT_EQ((std::array{mesh.tubes[1].first, mesh.tubes[1].sides, mesh.tubes[1].rings}),
-              (std::array<uint32_t, 3>{30, 4, 1}));
+              (std::array<uint32_t, 3>{47, 4, 1}));  // five rings of seven, two caps of six
 
-    // Rings 0, 2 and 4 (the last), corners 0, 2 and 4 of each; a tube of
-    // one ring has no sides to lighten.
+    // Rings 0, 2 and 4 (the last), corners 0, 2 and 4 of each and the seam
+    // column 6; a tube of one ring has no sides to lighten.
     const std::vector<uint32_t> light = lightWoodIndices(mesh, 2);
     ASSERT_EQ(light.size(), 2u * 3 * 6);
     EXPECT_EQ(std::vector<uint32_t>(light.begin(), light.begin() + 6),
-              (std::vector<uint32_t>{0, 2, 14, 0, 14, 12}));
+              (std::vector<uint32_t>{0, 2, 16, 0, 16, 14}));
     EXPECT_EQ(std::vector<uint32_t>(light.begin() + 12, light.begin() + 18),
-              (std::vector<uint32_t>{4, 0, 12, 4, 12, 16}));
+              (std::vector<uint32_t>{4, 6, 20, 4, 20, 18}));
     EXPECT_EQ(std::vector<uint32_t>(light.end() - 6, light.end()),
-              (std::vector<uint32_t>{16, 12, 24, 16, 24, 28}));
+              (std::vector<uint32_t>{18, 20, 34, 18, 34, 32}));
 }
 
 TEST_F(TreeMeshTest, CompactMeshKeepsTheTrianglesWithOnlyTheirCorners) {

@@ -248,9 +248,10 @@ TEST_P(PlantTest, TheChosenNameDecidesWhatIsWritten) {
     if (c.written == nullptr) {
         EXPECT_TRUE(files.empty());
     } else {
-        // OBJ comes with its material file beside it.
+        // OBJ comes with its material file and the bark's two pictures
+        // beside it (this tree has no leaves, so no leaf pictures).
         EXPECT_NE(std::find(files.begin(), files.end(), c.written), files.end()) << c.written;
-        EXPECT_EQ(files.size(), c.starts == kObj ? 2u : 1u);
+        EXPECT_EQ(files.size(), c.starts == kObj ? 4u : 1u);
         EXPECT_EQ(readWholeFile(path(c.written)).rfind(c.starts, 0), 0u) << c.written;
     }
 }

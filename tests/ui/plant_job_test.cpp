@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "export/export_model.h"
+#include "export/mesh_source.h"
+#include "export/plant_options.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/safe_file.h"
@@ -100,14 +102,85 @@ TEST_F(PlantJobTest, WritesWhatTheExportWritesAndCountsIt) {
     EXPECT_EQ(files(), (Names{"direct.cob", "job.cob"}));
 }
 
-TEST_F(PlantJobTest, ObjComesWithItsMaterialFile) {
+TEST_F(PlantJobTest, ObjComesWithItsMaterialFileAndPictures) {
     const Tree t = grownTree();
     PlantJob job(ModelFormat::Obj, path("tree.obj"), t.segments, t.levels, t.shapes,
                  t.after_growth);
     finish(job);
     job.commit();
-    EXPECT_EQ(files(), (Names{"tree.mtl", "tree.obj"}));
+    EXPECT_EQ(files(), (Names{"tree.mtl", "tree.obj", "tree_bark.png", "tree_bark_normal.png",
+                              "tree_leaf.png", "tree_leaf_alpha.png"}));
     EXPECT_NE(readWholeFile(path("tree.obj")).find("mtllib tree.mtl\n"), std::string::npos);
+}
+
+// The files a model or material file names on lines that start with one
+// of `keys` ("mtllib", "map_Kd"): the rest of the line.
+Names namedFiles(const std::string& text, const Names& keys) {
+    Names named;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        for (const std::string& key : keys)
+            if (line.rfind(key + " ", 0) == 0)
+                named.push_back(line.substr(key.size() + 1));
+    return named;
+}
+
+// Everything the export writes beside the model comes along, and nothing of
+// the staging folder is left.
+TEST_F(PlantJobTest, ObjAndEveryFileItNamesAreMovedIntoPlace) {
+    const Tree t = grownTree();
+    PlantOptions cards;
+    cards.leaves = LeafForm::kCard;
+    PlantJob job(ModelFormat::Obj, path("tree.obj"), t.segments, t.levels, t.shapes, t.after_growth,
+                 cards);
+    finish(job);
+    job.commit();
+    const Names present = files();
+    for (const std::string& name : present)
+        EXPECT_EQ(name.find(".planting"), std::string::npos) << name;
+    const Names libraries = namedFiles(readWholeFile(path("tree.obj")), {"mtllib"});
+    ASSERT_EQ(libraries, Names{"tree.mtl"});
+    Names named = libraries;
+    for (const std::string& picture :
+         namedFiles(readWholeFile(path("tree.mtl")),
+                    {"map_Kd", "map_d", "map_Bump", "bump", "norm", "map_Ka", "map_Ks"}))
+        named.push_back(fs::path(picture).filename().string());
+    for (const std::string& name : named)
+        EXPECT_NE(std::find(present.begin(), present.end(), name), present.end()) << name;
+}
+
+// The options reach the export as they are, and the counts follow the leaf
+// form: a card has four corners whatever the outline; COB keeps outlines.
+TEST_F(PlantJobTest, TheLeafFormReachesTheExportAndTheCounts) {
+    const Tree t = grownTree();
+    const int outline_points = t.shapes[0].LastPoint + 1;
+    ASSERT_NE(outline_points, 4);
+    PlantOptions cards;
+    cards.leaves = LeafForm::kCard;
+    const auto plant = [&](ModelFormat format, const std::string& name,
+                           const PlantOptions& options) {
+        PlantJob job(format, path(name), t.segments, t.levels, t.shapes, t.after_growth, options);
+        finish(job);
+        return job.commit();
+    };
+    const PlantCounts outlines = plant(ModelFormat::Glb, "outlines.glb", {});
+    const PlantCounts quads = plant(ModelFormat::Glb, "cards.glb", cards);
+    Random rnd = t.after_growth;
+    ExportModel(ModelFormat::Glb, path("direct.glb"), t.segments, t.levels, t.shapes, rnd, cards);
+    EXPECT_EQ(readWholeFile(path("cards.glb")), readWholeFile(path("direct.glb")));
+    EXPECT_NE(readWholeFile(path("cards.glb")), readWholeFile(path("outlines.glb")));
+
+    // One face a leaf either way; the leaves are what the wood leaves over.
+    EXPECT_EQ(quads.faces, outlines.faces);
+    const int64_t leaves =
+        outlines.faces - MeshSource(t.segments, t.levels, t.shapes, t.after_growth).woodFaceCount();
+    ASSERT_GT(leaves, 0);
+    EXPECT_EQ(outlines.vertices - quads.vertices, leaves * (outline_points - 4));
+
+    // COB writes and counts its outlines whatever is asked.
+    const PlantCounts cob = plant(ModelFormat::Cob, "outlines.cob", {});
+    EXPECT_EQ(plant(ModelFormat::Cob, "cards.cob", cards).vertices, cob.vertices);
+    EXPECT_EQ(readWholeFile(path("cards.cob")), readWholeFile(path("outlines.cob")));
 }
 
 TEST_F(PlantJobTest, CancelLeavesTheFolderAsItWas) {

@@ -1,4 +1,4 @@
-// `vimble plant TREE OUT [--seed N] [--max-size SIZE]`: grows the description
+// `vimble plant TREE OUT [options]`: grows the description
 // and writes the tree as a model file, in the format that OUT's extension
 // names, as "Plant..." does in the window. Growth and export draw from one
 // generator in order, so a seed fixes the whole model.
@@ -17,6 +17,8 @@
 #include "app/cli/seed_option.h"
 #include "export/export_model.h"
 #include "export/model_size.h"
+#include "export/plant_options.h"
+#include "export/png_file.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/random.h"
@@ -25,7 +27,8 @@ namespace vimble::cli {
 
 const CommandSyntax kPlantCommand{
     "plant",
-    "Usage: vimble plant TREE OUT [--seed N] [--max-size SIZE]\n"
+    "Usage: vimble plant TREE OUT [--seed N] [--max-size SIZE] [--leaves outline|card]\n"
+    "                             [--up y|z] [--bark FILE.png] [--leaf FILE.png]\n"
     "\n"
     "Grows the tree description TREE (.dat or .json) and writes the tree as the\n"
     "model file OUT: COB, OBJ (+ MTL), glTF binary or DXF, chosen by OUT's\n"
@@ -38,8 +41,20 @@ const CommandSyntax kPlantCommand{
     "                   form), else the clock\n"
     "  --max-size SIZE  refuse a model larger than SIZE (default 2G), estimated\n"
     "                   as COB text before anything is written; SIZE is a number\n"
-    "                   of bytes, or one with K, M, G or T (powers of 1024)\n",
-    {"--seed", "--max-size"}};
+    "                   of bytes, or one with K, M, G or T (powers of 1024)\n"
+    "  --leaves FORM    outline (the default): every leaf the polygon of its\n"
+    "                   outline; card: every leaf one quad (two triangles) that\n"
+    "                   its picture's alpha cuts to the outline, as games draw\n"
+    "                   foliage (OBJ, glTF and DXF; COB keeps its outlines)\n"
+    "  --up AXIS        y (the default): OBJ written +Y up, as glTF always is,\n"
+    "                   the trunk standing on y = 0; z: the model's own axes\n"
+    "                   (COB and DXF are always Z up)\n"
+    "  --bark FILE.png  the bark picture of OBJ and glTF models instead of the\n"
+    "                   program's own (then without a normal map)\n"
+    "  --leaf FILE.png  the leaf picture instead of the program's own: the\n"
+    "                   outline's box fills it, the leaf's base at the bottom\n"
+    "                   centre; its alpha cuts the leaf\n",
+    {"--seed", "--max-size", "--leaves", "--up", "--bark", "--leaf"}};
 
 namespace {
 
@@ -120,6 +135,38 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
                                   "G or T");
         max_size = *size;
     }
+    PlantOptions options;
+    if (const std::string* text = line.value("--leaves")) {
+        if (*text == "outline")
+            options.leaves = LeafForm::kOutline;
+        else if (*text == "card")
+            options.leaves = LeafForm::kCard;
+        else
+            return usageError(err, syntax.name,
+                              "'" + *text + "' is not a leaf form: outline or card");
+    }
+    if (const std::string* text = line.value("--up")) {
+        if (*text == "y" || *text == "Y")
+            options.up = ModelUp::kY;
+        else if (*text == "z" || *text == "Z")
+            options.up = ModelUp::kZ;
+        else
+            return usageError(err, syntax.name, "'" + *text + "' is not an up axis: y or z");
+    }
+    // The user's pictures are read and checked before anything is grown or
+    // written: a wrong one is the user's to mend, and the folder stays as
+    // it was.
+    for (const auto& [option, picture] :
+         {std::pair{"--bark", &options.bark}, std::pair{"--leaf", &options.leaf}}) {
+        const std::string* path = line.value(option);
+        if (!path)
+            continue;
+        try {
+            *picture = readPngFile(*path);
+        } catch (const Error& e) {
+            return usageError(err, syntax.name, std::string(option) + ": " + e.what());
+        }
+    }
     const std::optional<TreeFileKind> kind = descriptionKind(syntax, tree_path, err);
     if (!kind)
         return kExitUsage;
@@ -144,7 +191,7 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
                     ", more than the limit of " + sizeText(max_size) +
                     "; plant it with --max-size " + sizeOptionFor(size.cob_bytes) +
                     " to allow that");
-    ExportModel(*format, model_path, segments, tree.levels, tree.shapes, rnd);
+    ExportModel(*format, model_path, segments, tree.levels, tree.shapes, rnd, options);
     return kExitOk;
 }
 

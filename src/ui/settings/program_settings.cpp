@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +123,26 @@ void writeWindow(IniFile& ini, const WindowSettings& w) {
     }
 }
 
+constexpr const char* kCardValue = "card";
+constexpr const char* kOutlineValue = "outline";
+
+// The value in any case, as the file's keys are; anything else, the default.
+PlantSettings readPlant(const IniFile& ini) {
+    PlantSettings p;
+    std::string value = ini.readString("Plant", "LeafForm", kOutlineValue);
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (value == kCardValue)
+        p.leaves = LeafForm::kCard;
+    return p;
+}
+
+void writePlant(IniFile& ini, const PlantSettings& p) {
+    // A file that never chose cards stays as it always was.
+    if (p.leaves != LeafForm::kOutline)
+        ini.writeString("Plant", "LeafForm", kCardValue);
+}
+
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
@@ -171,6 +192,7 @@ ProgramSettings readSettings(const std::string& path) {
     s.view.AutoRedraw = ini.readBool("View", "AutoRedraw", v.AutoRedraw);
     s.view.DrawWidth = ini.readBool("View", "DrawWidth", v.DrawWidth);
     s.window = readWindow(ini);
+    s.plant = readPlant(ini);
     return s;
 }
 
@@ -200,6 +222,7 @@ void writeSettings(const std::string& path, const ProgramSettings& s) {
     ini.writeBool("View", "AutoRedraw", s.view.AutoRedraw);
     ini.writeBool("View", "DrawWidth", s.view.DrawWidth);
     writeWindow(ini, s.window);
+    writePlant(ini, s.plant);
 
     // The settings folder may not exist yet on a fresh account. If it cannot
     // be made, the write below fails and reports the file.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/plant_options.h"
 #include "tree/profile.h"
 #include "view/view_state.h"
 
@@ -40,14 +41,22 @@ struct WindowSettings {
 
 inline constexpr std::size_t kRecentFileLimit = 8;
 
+// What was last chosen in the Plant dialog, section "Plant": how the leaves
+// are made ("LeafForm=card"; outline, the default, is not written).
+struct PlantSettings {
+    LeafForm leaves = LeafForm::kOutline;
+};
+
 struct ProgramSettings {
     FontSettings font;
     GeneratorSettings generators;  // section "Slider"
     bool PointDraw = true;
     LeafGridSettings leafGrid;  // section "LeafSet"
     ViewState view;             // section "View", angles as stored
-    // Section "Window", written only when it holds something, after the others.
+    // Sections "Window" and "Plant", each written only when it holds
+    // something, after the others.
     WindowSettings window;
+    PlantSettings plant;
 };
 
 inline constexpr const char* kSettingsFileName = "Vimble.Ini";
@@ -56,7 +65,7 @@ inline constexpr const char* kSettingsFileName = "Vimble.Ini";
 std::string settingsFilePath();
 
 // Reads all 18 keys (missing or unreadable values give the defaults), and
-// the section "Window".
+// the sections "Window" and "Plant".
 ProgramSettings readSettings(const std::string& path);
 // Writes all 18 keys in their order, safely; a failure throws
 // Error("Unable to write to <path>") and leaves any old file as it was.

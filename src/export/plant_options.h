@@ -1,0 +1,30 @@
+#pragma once
+// The choices a plant offers beyond the file's format: how the leaves are
+// meshed, which way is up in an OBJ file and whose pictures the model
+// carries. The COB file keeps its own fixed form whatever they say.
+
+#include <optional>
+
+#include "export/png_file.h"
+
+namespace vimble {
+
+enum class LeafForm {
+    kOutline,  // every leaf the flat polygon of its outline, its picture mapped on
+    kCard,     // every leaf one textured quad, the outline cut by the picture's alpha
+};
+
+// The up axis of an OBJ file: +Y as most readers expect (the model's
+// (x, y, z) written (x, z, -y), as glTF always is), or the model's own Z.
+enum class ModelUp { kY, kZ };
+
+struct PlantOptions {
+    LeafForm leaves = LeafForm::kOutline;
+    ModelUp up = ModelUp::kY;
+    // The user's own pictures instead of the program's; checked before
+    // planting (readPngFile).
+    std::optional<PngFile> bark;
+    std::optional<PngFile> leaf;
+};
+
+}  // namespace vimble
