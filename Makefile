@@ -39,7 +39,7 @@ deps:
 	  $(SUDO) apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $(TOOL_PACKAGES); \
 	fi
-	@if [ ! -d tests/tools/node_modules/gltf-validator ]; then \
+	@if [ ! -d tests/tools/node_modules/gltf-validator ] || [ ! -d tests/tools/node_modules/three ]; then \
 	  echo "Installing the test tools in tests/tools"; \
 	  cd tests/tools && npm ci --no-audit --no-fund; \
 	fi

@@ -1,0 +1,91 @@
+// Planted glb files as a game or a web viewer loads them: three.js's
+// GLTFLoader (installed into tests/tools by `make deps`) must find the
+// scene and its root by their own names, the same triangles the file's
+// meshes hold, the pictures on both materials and the leaves cut by alpha.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/run_vimble.h"
+#include "tree/level_list.h"
+#include "tree/property_file.h"
+
+namespace vimble {
+namespace {
+
+using testing::readFileText;
+using testing::TempFolder;
+
+std::string toolsFolder() {
+    return std::string(VIMBLE_TEST_DATA) + "/../tools";
+}
+
+// The loader's report of one file, as three_load.mjs prints it.
+nlohmann::json loadWithThree(const TempFolder& folder, const std::string& model) {
+    const std::string out = (folder.work().parent_path() / "three.txt").string();
+    const std::string command = "node '" + toolsFolder() + "/three_load.mjs' '" +
+                                (folder / model).string() + "' > '" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string report = readFileText(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+    return nlohmann::json::parse(report, nullptr, false);
+}
+
+// The triangles of a glb file's meshes, from its JSON chunk.
+std::vector<int64_t> fileTriangles(const std::string& bytes) {
+    uint32_t json_size = 0;
+    std::memcpy(&json_size, bytes.data() + 12, 4);
+    const auto json = nlohmann::json::parse(bytes.substr(20, json_size));
+    std::vector<int64_t> triangles;
+    for (const auto& mesh : json["meshes"]) {
+        const int indices = mesh["primitives"][0]["indices"];
+        triangles.push_back(json["accessors"][indices]["count"].get<int64_t>() / 3);
+    }
+    return triangles;
+}
+
+TEST(ThreeJs, LoadsPlantedTreesWithTheirPicturesAndTriangles) {
+    if (std::system("command -v node > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "node is not installed (make deps installs it)";
+    if (!std::filesystem::exists(toolsFolder() + "/node_modules/three"))
+        GTEST_SKIP() << "three is not installed in tests/tools (make deps installs it)";
+    TempFolder folder;
+    LevelList levels;
+    for (int i = 0; i < 3; ++i)
+        levels.AddLevel(GeneratorSettings{}.Deviation);
+    levels[0].ChildMin = levels[0].ChildMax = 4;
+    levels[1].ChildMin = levels[1].ChildMax = 3;
+    levels[2].LeafNumber = 6;
+    SaveProperties((folder / "tree.dat").string(), levels);
+    for (const char* leaves : {"outline", "card"}) {
+        const std::string model = std::string(leaves) + ".glb";
+        ASSERT_EQ(
+            folder.run({"plant", "tree.dat", model, "--seed", "3", "--leaves", leaves}).status, 0);
+        const nlohmann::json got = loadWithThree(folder, model);
+        ASSERT_FALSE(got.is_discarded()) << leaves;
+        EXPECT_EQ(got["scene"], "Scene") << leaves;
+        EXPECT_EQ(got["root"], nlohmann::json::parse(R"(["Tree"])")) << leaves;
+        const std::vector<int64_t> triangles = fileTriangles(readFileText(folder / model));
+        ASSERT_EQ(got["meshes"].size(), 2u) << leaves;
+        ASSERT_EQ(triangles.size(), 2u) << leaves;
+        const auto& wood = got["meshes"][0];
+        const auto& leaf = got["meshes"][1];
+        EXPECT_EQ(wood["name"], "Wood");
+        EXPECT_EQ(wood["triangles"], triangles[0]) << leaves;
+        EXPECT_TRUE(wood["uv"] && wood["map"] && wood["normalMap"]) << wood;
+        EXPECT_EQ(leaf["name"], "Leaf");
+        EXPECT_EQ(leaf["triangles"], triangles[1]) << leaves;
+        EXPECT_TRUE(leaf["uv"] && leaf["map"]) << leaf;
+        EXPECT_EQ(leaf["alphaTest"], 0.5) << leaves;
+        EXPECT_EQ(leaf["side"], 2) << leaves;  // THREE.DoubleSide
+    }
+}
+
+}  // namespace
+}  // namespace vimble
