@@ -13,10 +13,12 @@
 #include <optional>
 #include <sstream>
 
+#include "export/branch_runs.h"
 #include "export/export_cob.h"
 #include "export/export_fixtures.h"
 #include "export/export_model.h"
 #include "export/glb_file.h"
+#include "export/model_readers.h"
 #include "export/obj_writer.h"
 #include "grow/growth.h"
 #include "tree/error.h"
@@ -25,8 +27,12 @@
 namespace vimble {
 namespace {
 
+using test::CobMesh;
+using test::cobObject;
 using test::Glb;
 using test::levelsOf;
+using test::linesOf;
+using test::objObjects;
 using test::plainLevel;
 using test::readFile;
 using test::ScratchFolder;
@@ -120,82 +126,6 @@ TEST_F(ModelWritersTest, OneLevelTreeGivesTheGoldenFiles) {
 }
 
 // ---- The same meshes as the COB file ----
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// One object of a COB file as the other formats must carry it.
-struct CobMesh {
-    std::vector<TPoint3D> vertices;
-    std::vector<std::vector<int>> faces;  // vertex index of every corner
-    int64_t triangles() const {
-        int64_t n = 0;
-        for (const auto& f : faces)
-            n += std::max<int64_t>(static_cast<int64_t>(f.size()) - 2, 0);
-        return n;
-    }
-};
-
-CobMesh cobObject(const std::string& text, const std::string& name) {
-    const auto lines = linesOf(text.substr(text.find("Name " + name + "\n")));
-    CobMesh mesh;
-    std::size_t i = 10;
-    const int vertices = std::stoi(lines.at(i++).substr(15));
-    for (int v = 0; v < vertices; ++v, ++i) {
-        TPoint3D p;
-        std::istringstream(lines.at(i)) >> p.X >> p.Y >> p.Z;
-        mesh.vertices.push_back(p);
-    }
-    i += 1 + static_cast<std::size_t>(std::stoi(lines.at(i).substr(17)));
-    const int faces = std::stoi(lines.at(i++).substr(6));
-    for (int f = 0; f < faces; ++f, i += 2) {
-        std::istringstream in(lines.at(i + 1));
-        std::vector<int> corners;
-        char lt = 0, comma = 0, gt = 0;
-        int v = 0, tex = 0;
-        while (in >> lt >> v >> comma >> tex >> gt)
-            corners.push_back(v);
-        mesh.faces.push_back(corners);
-    }
-    return mesh;
-}
-
-// An OBJ file's objects: positions, and the position index of each face
-// corner, 0-based.
-std::map<std::string, CobMesh> objObjects(const std::string& text) {
-    std::map<std::string, CobMesh> objects;
-    std::vector<TPoint3D> positions;
-    CobMesh* current = nullptr;
-    int64_t first_vertex = 0;
-    for (const std::string& line : linesOf(text)) {
-        std::istringstream in(line);
-        std::string key;
-        in >> key;
-        if (key == "o") {
-            std::string name;
-            in >> name;
-            current = &objects[name];
-            first_vertex = static_cast<int64_t>(positions.size());
-        } else if (key == "v") {
-            TPoint3D p;
-            in >> p.X >> p.Y >> p.Z;
-            positions.push_back(p);
-            current->vertices.push_back(p);
-        } else if (key == "f") {
-            std::vector<int> corners;
-            for (std::string corner; in >> corner;)
-                corners.push_back(static_cast<int>(std::stoll(corner.substr(0, corner.find('/'))) -
-                                                   1 - first_vertex));
-            current->faces.push_back(corners);
-        }
-    }
-    return objects;
-}
 
 // In the model's own axes, the OBJ file has the COB file's corners, to the
 // digit, and its faces.
@@ -298,6 +228,108 @@ TEST_F(ModelWritersTest, GlbHoldsTheCobMeshesAsTriangles) {
             EXPECT_EQ(a["min"][k].get<double>(), lo[k]);
             EXPECT_EQ(a["max"][k].get<double>(), hi[k]);
         }
+    }
+}
+
+// A tree of some three hundred branches, which every writer meshes in many
+// runs on its threads: each run numbers its rows from where the runs before
+// it end, so an index base off by a run's caps or seam columns would tear
+// the mesh only here. No ring noise, so every cap is a convex polygon.
+SmallTree manyRunsTree() {
+    SmallTree t;
+    for (int i = 0; i < 4; ++i)
+        t.levels.AddLevel(GeneratorSettings{}.Deviation);
+    const int16_t children[3] = {8, 6, 5};
+    for (int i = 0; i < 3; ++i)
+        t.levels[i].ChildMin = t.levels[i].ChildMax = children[i];
+    for (int i = 0; i < 4; ++i)
+        t.levels[i].DiameterNoise = 0;
+    t.levels[3].LeafNumber = 4;
+    t.levels[0].LeafType = 4;
+    InitLeafShapes(t.shapes);
+    Random rnd(3);
+    GrowTree(t.levels, t.segments, rnd);
+    return t;
+}
+
+// Newell's normal of a polygon: it follows the winding.
+TPoint3D windingNormal(const std::vector<TPoint3D>& p) {
+    TPoint3D n{0, 0, 0};
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const TPoint3D& a = p[i];
+        const TPoint3D& b = p[(i + 1) % p.size()];
+        n.X += (a.Y - b.Y) * (a.Z + b.Z);
+        n.Y += (a.Z - b.Z) * (a.X + b.X);
+        n.Z += (a.X - b.X) * (a.Y + b.Y);
+    }
+    return n;
+}
+
+double dotOf(const TPoint3D& a, const TPoint3D& b) {
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+TEST_F(ModelWritersTest, ATreeOfManyRunsHasTheCobMeshesInEveryFormat) {
+    const SmallTree t = manyRunsTree();
+    BranchRuns runs(t.segments, t.levels, t.shapes, nullptr, 0, runCornersFor(150));
+    int run_count = 0;
+    for (BranchRun run; runs.next(run);)
+        ++run_count;
+    ASSERT_GT(run_count, 4);
+
+    const std::string cob = plant(ModelFormat::Cob, t, "tree.cob");
+    PlantOptions z_up;
+    z_up.up = ModelUp::kZ;
+    const auto obj = objObjects(plant(ModelFormat::Obj, t, "tree.obj", 5, z_up));
+    const Glb glb(plant(ModelFormat::Glb, t, "tree.glb"));
+    const CobMesh cob_wood = cobObject(cob, "Wood");
+    const ModelAxes axes{footOf(cob_wood, t.levels[0].DiameterCuts)};
+    for (const char* name : {"Wood", "Leaf"}) {
+        const CobMesh expected = cobObject(cob, name);
+        const CobMesh& got = obj.at(name);
+        EXPECT_EQ(got.vertices, expected.vertices) << name;
+        EXPECT_EQ(got.faces, expected.faces) << name;
+        expectFanOfCobFaces(glb, std::string(name) == "Wood" ? 0 : 1, expected, name, axes);
+    }
+
+    // Normals follow the winding: a cap faces away from its tube, a leaf's
+    // normal is that of its outline's turn, and so is nearly every side's.
+    for (const char* name : {"Wood", "Leaf"}) {
+        const CobMesh& mesh = obj.at(name);
+        int64_t sides = 0, sides_against = 0;
+        for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+            std::vector<TPoint3D> corners;
+            for (int c : mesh.faces[f])
+                corners.push_back(mesh.vertices.at(static_cast<std::size_t>(c)));
+            const TPoint3D winding = windingNormal(corners);
+            const auto& normals = mesh.face_normals[f];
+            ASSERT_EQ(normals.size(), corners.size());
+            const bool flat = std::all_of(normals.begin(), normals.end(),
+                                          [&](const TPoint3D& n) { return n == normals[0]; });
+            if (flat) {
+                ASSERT_GT(dotOf(winding, normals[0]), 0) << name << " face " << f;
+            } else {
+                TPoint3D sum{0, 0, 0};
+                for (const TPoint3D& n : normals)
+                    sum = {sum.X + n.X, sum.Y + n.Y, sum.Z + n.Z};
+                ++sides;
+                sides_against += dotOf(winding, sum) <= 0;
+            }
+        }
+        EXPECT_LT(sides_against, sides / 100 + 1) << name;
+    }
+    const auto positions = glb.vec3(1, "POSITION");
+    const auto normals = glb.vec3(1, "NORMAL");
+    const auto indices = glb.indices(1);
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        std::vector<TPoint3D> corners;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto& p = positions[indices[i + k]];
+            corners.push_back({p[0], p[1], p[2]});
+        }
+        const auto& n = normals[indices[i]];
+        ASSERT_GT(dotOf(windingNormal(corners), {n[0], n[1], n[2]}), 0)
+            << "leaf triangle " << i / 3;
     }
 }
 
