@@ -1,9 +1,12 @@
 // The program: with no arguments it opens the main window, otherwise it runs
 // one command of the command line.
 
+#include <signal.h>
+
 #include <iostream>
 
 #include "app/cli/commands.h"
+#include "tree/cleanup_signals.h"
 
 #ifdef VIMBLE_HAVE_GUI
 #include <optional>
@@ -45,8 +48,15 @@ class ProgramSamples : public vimble::ui::SampleSource {
 #endif
 
 int main(int argc, char** argv) {
+    // Stopped by Ctrl-C, a kill, a closed terminal or a pipe's reader that
+    // went away, the program removes the temporaries it is writing before
+    // it ends; the window's as well.
+    vimble::removeTemporariesOnSignals();
 #ifdef VIMBLE_HAVE_GUI
     if (argc == 1) {
+        // A plant into a pipe whose reader went away fails like any other
+        // write, with a message: the window, and the user's work in it, stay.
+        ::signal(SIGPIPE, SIG_IGN);
         const ProgramSamples samples;
         return vimble::ui::runMainWindow(argc, argv, samples);
     }

@@ -25,7 +25,8 @@ std::string propertyBytes(const LevelList& levels) {
 void SaveProperties(const std::string& file_name, const LevelList& levels) {
     if (levels.empty())
         throw Error(kNoPropertiesSet);
-    SafeFileWriter file(file_name);
+    // The user's work: on the disk before it replaces the old version.
+    SafeFileWriter file(file_name, FileSync::kToDisk);
     file.write(propertyBytes(levels));
     file.commit();
 }

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tree/error.h"
+#include "tree/stale_temporaries.h"
 
 namespace vimble {
 
@@ -29,15 +31,59 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string baseNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// The mode a new file gets from the user's umask, or the mode of the file
+// being replaced, so that replacing a file does not change who may read it.
+mode_t modeForTarget(const std::string& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
-// The file a name stands for in the end. A symbolic link is followed to its
-// target, also to one that does not exist yet, so that the new bytes go
-// where the link points and the link itself stays a link.
-std::string followLinks(const std::string& path) {
+// What a file that is neither written in place nor replaced is called in
+// the refusal; none for a file that is replaced.
+const char* refusedKind(mode_t mode) {
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode) || S_ISDIR(mode))
+        return nullptr;
+    return "a special file";
+}
+
+// How `target` is written: in place (true), replaced (false), or refused.
+bool inPlaceOrRefused(const std::string& target) {
+    struct stat st {};
+    // A name that does not stand for anything yet gets a new file.
+    if (::stat(target.c_str(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode))
+        throw Error("Cannot write '" + target + "': " + systemErrorText(EISDIR));
+    if (const char* kind = refusedKind(st.st_mode))
+        throw Error("Cannot write '" + target + "': it is " + kind +
+                    ", which is never replaced by a file");
+    return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode);
+}
+
+void syncFolder(const std::string& folder, const std::string& target) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error("Cannot write '" + target + "': " + systemErrorText(errno));
+    // Some file systems cannot sync a folder (EINVAL): their renames are
+    // as safe as they get.
+    const bool failed = ::fsync(fd) != 0 && errno != EINVAL;
+    const int err = errno;
+    ::close(fd);
+    if (failed)
+        throw Error("Cannot write '" + target + "': " + systemErrorText(err));
+}
+
+}  // namespace
+
+std::string linkTargetOf(const std::string& path) {
     constexpr int kMaxLinks = 40;  // as many as the system follows itself
     std::string current = path;
     for (int hops = 0; hops < kMaxLinks; ++hops) {
@@ -54,33 +100,58 @@ std::string followLinks(const std::string& path) {
     throw Error("Cannot write '" + path + "': " + systemErrorText(ELOOP));
 }
 
-// The mode a new file gets from the user's umask, or the mode of the file
-// being replaced, so that replacing a file does not change who may read it.
-mode_t modeForTarget(const std::string& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+bool writesInPlace(const std::string& target) {
+    return inPlaceOrRefused(target);
 }
 
-}  // namespace
-
-SafeFileWriter::SafeFileWriter(std::string target)
-    : target_(std::move(target)), file_(followLinks(target_)) {
+SafeFileWriter::SafeFileWriter(std::string target, FileSync sync)
+    : target_(std::move(target)), sync_(sync) {
     assert(!target_.empty());
-    // The temporary file lies beside the file it replaces, so that the
-    // rename stays within one file system.
-    std::string pattern = folderOf(file_) + "/." + baseNameOf(file_) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkstemp(name.data());
+    // The system follows the links to a pipe or a device itself, also the
+    // ones of /proc that name no path (/dev/stdout).
+    if (inPlaceOrRefused(target_))
+        openInPlace();
+    else
+        createTemporary();
+    buffer_.reserve(kBufferLimit);
+}
+
+void SafeFileWriter::openInPlace() {
+    in_place_ = true;
+    file_ = target_;
+    // A pipe opens once a reader has opened it, as it does for the shell's
+    // "> pipe"; O_NOCTTY keeps a terminal from becoming ours.
+    do
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0)
         throw Error("Cannot write '" + target_ + "': " + systemErrorText(errno));
-    temp_ = name.data();
+}
+
+void SafeFileWriter::createTemporary() {
+    file_ = linkTargetOf(target_);
+    // What an earlier run of the program left of its temporaries for this
+    // file goes first, before it adds one of its own.
+    removeStaleTemporaries(file_);
+    // The temporary file lies beside the file it replaces, so that the
+    // rename stays within one file system.
+    std::string name = temporaryFilePattern(file_);
+    int err = 0;
+    registered_ = RegisteredTemporary(TemporaryKind::kFile, [&] {
+        fd_ = createLockedFile(name);
+        err = errno;
+        return fd_ >= 0 ? name : std::string();
+    });
+    if (fd_ < 0) {
+        // The file may well be writable while its folder takes no new file.
+        const std::string folder = folderOf(file_);
+        throw Error("Cannot write '" + target_ + "': cannot make a file in " +
+                    (folder == "." ? std::string("this folder") : "the folder '" + folder + "'") +
+                    " (" + systemErrorText(err) + ")");
+    }
+    temp_ = name;
+    lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     ::fchmod(fd_, modeForTarget(file_));
-    buffer_.reserve(kBufferLimit);
 }
 
 SafeFileWriter::~SafeFileWriter() {
@@ -88,6 +159,9 @@ SafeFileWriter::~SafeFileWriter() {
         ::close(fd_);
     if (!temp_.empty())
         ::unlink(temp_.c_str());
+    registered_.forget();
+    if (lock_fd_ >= 0)
+        ::close(lock_fd_);
 }
 
 void SafeFileWriter::fail(const char* what) {
@@ -115,7 +189,7 @@ void SafeFileWriter::writeAll(const char* p, std::size_t left) {
 }
 
 void SafeFileWriter::write(const void* data, std::size_t size) {
-    assert(fd_ >= 0 && "write after commit");
+    assert(!finished_ && "write after commit");
     if (buffer_.size() + size > kBufferLimit) {
         flushBuffer();
         if (size > kBufferLimit) {
@@ -132,16 +206,52 @@ void SafeFileWriter::put(char c) {
     buffer_.push_back(c);
 }
 
-void SafeFileWriter::commit() {
-    assert(fd_ >= 0 && "commit twice");
+void SafeFileWriter::finish() {
+    assert(!finished_ && "finish twice");
+    finished_ = true;
     flushBuffer();
+    // A pipe or a device takes no sync: what it has, it has.
+    if (sync_ == FileSync::kToDisk && !in_place_) {
+        int synced = 0;
+        do
+            synced = ::fsync(fd_);
+        while (synced != 0 && errno == EINTR);
+        if (synced != 0)
+            fail("Cannot write");
+    }
     const int fd = fd_;
     fd_ = -1;
+    // Some file systems report a failed write only here. The lock stays
+    // with lock_fd_ until the rename.
     if (::close(fd) != 0)
         fail("Cannot write");
+}
+
+void SafeFileWriter::replace() {
+    assert(finished_ && fd_ < 0 && "replace before finish");
+    if (in_place_)
+        return;
+    assert(!temp_.empty() && "replace twice");
     if (::rename(temp_.c_str(), file_.c_str()) != 0)
         fail("Cannot replace");
     temp_.clear();
+    registered_.forget();
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    if (sync_ == FileSync::kToDisk)
+        syncFolder(folderOf(file_), target_);
+}
+
+void SafeFileWriter::commit() {
+    finish();
+    replace();
+}
+
+void commitTogether(std::span<SafeFileWriter* const> writers) {
+    for (SafeFileWriter* writer : writers)
+        writer->finish();
+    for (SafeFileWriter* writer : writers)
+        writer->replace();
 }
 
 TempFile::TempFile(const char* prefix) {
@@ -150,7 +260,7 @@ TempFile::TempFile(const char* prefix) {
     std::string pattern = folder + "/" + prefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         throw Error("Cannot create a temporary file in '" + folder +
                     "': " + systemErrorText(errno));

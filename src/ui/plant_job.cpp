@@ -1,9 +1,10 @@
 #include "ui/plant_job.h"
 
-#include <stdlib.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
+#include <cstdio>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -11,8 +12,10 @@
 
 #include "export/mesh_source.h"
 #include "export/model_size.h"
+#include "export/obj_writer.h"
 #include "tree/error.h"
 #include "tree/safe_file.h"
+#include "tree/stale_temporaries.h"
 
 namespace vimble::ui {
 
@@ -51,49 +54,99 @@ PlantCounts countModel(const SegmentList& segments, const LevelList& levels,
     return PlantCounts{source.woodVertexCount() + leaves * points, source.woodFaceCount() + leaves};
 }
 
+// Removing the hidden folder is tried again while the thread, not yet
+// stopped, makes a file in it between the listing and the folder's removal:
+// once the folder is gone, no file can be made in it.
+constexpr int kRemovalTries = 1000;
+
 [[noreturn]] void cannotWrite(const fs::path& file, const std::string& reason) {
     throw Error("Cannot write '" + file.string() + "': " + reason);
 }
 
-// The file a name stands for: a symbolic link is written through, as the
-// export writes through one, so the link stays and its target is replaced.
-fs::path throughLink(const fs::path& file) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(file, error)))
-        return file;
-    const fs::path target = fs::read_symlink(file, error);
-    if (error)
-        return file;
-    return target.is_absolute() ? target : file.parent_path() / target;
+// Copies the finished `staged` file into the pipe or device `destination`,
+// a block at a time: a model may be larger than the memory left.
+void writeInto(const fs::path& staged, const std::string& destination) {
+    std::FILE* in = std::fopen(staged.c_str(), "rb");
+    if (!in)
+        cannotWrite(destination, systemErrorText(errno));
+    try {
+        SafeFileWriter out(destination);
+        std::vector<char> block(1 << 16);
+        std::size_t n = 0;
+        while ((n = std::fread(block.data(), 1, block.size(), in)) > 0)
+            out.write(block.data(), n);
+        if (std::ferror(in))
+            cannotWrite(destination, systemErrorText(errno));
+        out.commit();
+    } catch (...) {
+        std::fclose(in);
+        throw;
+    }
+    std::fclose(in);
 }
 
 }  // namespace
 
+std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name) {
+    std::vector<std::string> files{file_name};
+    if (format == ModelFormat::Obj) {
+        const std::string model_file = linkTargetOf(file_name);
+        files.push_back(MaterialFileFor(model_file));
+        for (std::string& picture : PictureFilesFor(model_file))
+            files.push_back(std::move(picture));
+    }
+    return files;
+}
+
 PlantJob::PlantJob(ModelFormat format, std::string file_name, SegmentList segments,
                    LevelList levels, LeafShapes shapes, Random rnd, PlantOptions options)
     : file_name_(std::move(file_name)) {
-    const fs::path target(file_name_);
+    // What is never written is refused before any work.
+    writesInPlace(file_name_);
+    // A link is written through: the files go where it points, as the
+    // export's own files would.
+    const fs::path target(linkTargetOf(file_name_));
     folder_ = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    removeStaleTemporaries(target.string());
     // Beside the file asked for, so that moving the result into place is a
     // rename within one file system.
-    std::string pattern =
-        (folder_ / ("." + target.filename().string() + ".planting-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        cannotWrite(target, systemErrorText(errno));
+    std::string pattern = stagingFolderPattern(target.string());
+    int error = 0;
+    // The folder is removed after the files: the handler takes the table's
+    // files first.
+    registered_.emplace_back(TemporaryKind::kFolder, [&] {
+        staging_lock_ = createLockedFolder(pattern);
+        error = errno;
+        return staging_lock_ >= 0 ? pattern : std::string();
+    });
+    if (staging_lock_ < 0)
+        cannotWrite(file_name_, systemErrorText(error));
     staging_ = pattern;
     staged_ = staging_ / target.filename();
-    if (format == ModelFormat::Cob && !levels.empty())
-        bytes_expected_ = estimateModelSize(segments, levels, shapes).cob_bytes;
-    thread_ = std::thread([this, format, segments = std::move(segments), levels = std::move(levels),
-                           shapes, rnd, options = std::move(options)]() mutable {
-        run(format, std::move(segments), std::move(levels), shapes, rnd, std::move(options));
-    });
+    try {
+        for (const std::string& file : filesPlantedAs(format, staged_.string()))
+            registered_.emplace_back(file, TemporaryKind::kFile);
+        if (format == ModelFormat::Cob && !levels.empty())
+            bytes_expected_ = estimateModelSize(segments, levels, shapes).cob_bytes;
+        options.cancel = &cancelled_;
+        thread_ = std::thread([this, format, segments = std::move(segments),
+                               levels = std::move(levels), shapes, rnd,
+                               options = std::move(options)]() mutable {
+            run(format, std::move(segments), std::move(levels), shapes, rnd, std::move(options));
+        });
+    } catch (...) {
+        // No destructor runs for a job that never started.
+        removeStaging();
+        ::close(staging_lock_);
+        throw;
+    }
 }
 
 PlantJob::~PlantJob() {
     if (!committed_)
         cancel();
     thread_.join();
+    ::close(staging_lock_);
 }
 
 void PlantJob::run(ModelFormat format, SegmentList segments, LevelList levels, LeafShapes shapes,
@@ -113,7 +166,7 @@ void PlantJob::run(ModelFormat format, SegmentList segments, LevelList levels, L
     try {
         ExportModel(format, staged_.string(), segments, levels, shapes, rnd, options);
     } catch (...) {
-        failure = std::current_exception();  // handed on to commit()
+        failure = std::current_exception();  // handed on to commit(), or a cancel's stop
     }
     counter.join();
     // A count that failed where the export did not would be a wrong report.
@@ -153,11 +206,18 @@ void PlantJob::cancel() {
     removeStaging();
 }
 
-void PlantJob::removeStaging() const {
+void PlantJob::removeStaging() {
+    const std::lock_guard lock(staging_mutex_);
     // Files still open in the thread go on being written where nobody can
-    // see them, and vanish when it closes them.
-    std::error_code ignored;  // what is left now, the thread removes when it ends
-    fs::remove_all(staging_, ignored);
+    // see them, and vanish when it closes them (or stops, told by cancel()).
+    for (int tries = 0; tries < kRemovalTries; ++tries) {
+        std::error_code ignored;
+        fs::remove_all(staging_, ignored);
+        std::error_code missing;
+        if (!fs::exists(fs::symlink_status(staging_, missing)))
+            break;
+    }
+    registered_.clear();
 }
 
 std::string PlantJob::inTargetFolder(std::string text) const {
@@ -190,17 +250,25 @@ PlantCounts PlantJob::commit() {
             files.push_back(it->path());
     files.push_back(staged_);
     for (const fs::path& file : files) {
-        const fs::path asked = folder_ / file.filename();
-        const fs::path destination = throughLink(asked);
-        std::error_code error;
-        // A file that is replaced keeps its permission bits.
-        const fs::file_status old = fs::status(destination, error);
-        if (!error && fs::exists(old))
-            fs::permissions(file, old.permissions(), error);
-        fs::rename(file, destination, error);
-        if (error) {
+        // The model by the name the user gave, the files beside it by theirs.
+        const fs::path asked = file == staged_ ? fs::path(file_name_) : folder_ / file.filename();
+        try {
+            const std::string destination = linkTargetOf((folder_ / file.filename()).string());
+            if (writesInPlace(destination)) {
+                writeInto(file, destination);
+                continue;
+            }
+            std::error_code error;
+            // A file that is replaced keeps its permission bits.
+            const fs::file_status old = fs::status(destination, error);
+            if (!error && fs::exists(old))
+                fs::permissions(file, old.permissions(), error);
+            fs::rename(file, destination, error);
+            if (error)
+                cannotWrite(asked, error.message());
+        } catch (const Error&) {
             removeStaging();
-            cannotWrite(asked, error.message());
+            throw;
         }
     }
     removeStaging();

@@ -2,9 +2,13 @@
 // Planting on a thread of its own, so that the window can show how far a
 // large model has got and the user can stop it. The job works on its own
 // copies of the tree and writes into a fresh hidden folder beside the file
-// asked for; only commit() moves the finished files into place, so a
-// cancelled or failed plant leaves the folder as it was (the files of that
-// name included). Standard C++ only.
+// asked for (beside the file a link stands for, so that an OBJ model's
+// material file and pictures land with the model); only commit() moves the
+// finished files into place, so a cancelled or failed plant leaves the
+// folder as it was (the files of that name included). The hidden folder is
+// locked while the job lives and listed for the signal handler, so that
+// neither a stopped program nor a later plant leaves it behind
+// (stale_temporaries.h, temporary_registry.h). Standard C++ only.
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "export/export_model.h"
 #include "export/plant_options.h"
@@ -22,6 +27,7 @@
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
 #include "tree/random.h"
+#include "tree/temporary_registry.h"
 
 namespace vimble::ui {
 
@@ -33,11 +39,18 @@ struct PlantCounts {
     int64_t faces = 0;
 };
 
+// The files a plant of `file_name` as `format` may replace: the model, and
+// for OBJ its material file and pictures, which go beside the file a link
+// points to.
+std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name);
+
 class PlantJob {
   public:
     // Starts at once. Throws Error("Cannot write '<file_name>': <reason>")
-    // when the folder cannot take the model's files. `options` go to the
-    // export as they are (plant_options.h).
+    // when the folder cannot take the model's files, or the name is one that
+    // is never written (a block device, a folder). `options` go to the
+    // export as they are (plant_options.h), but for the cancel flag, which
+    // is the job's own.
     PlantJob(ModelFormat format, std::string file_name, SegmentList segments, LevelList levels,
              LeafShapes shapes, Random rnd, PlantOptions options = {});
     // A job that was not committed is cancelled; waits for its thread.
@@ -54,31 +67,39 @@ class PlantJob {
     uint64_t bytesWritten() const;
     uint64_t bytesExpected() const { return bytes_expected_; }
 
-    // Removes everything written so far at once; whatever the thread still
-    // does is thrown away when it ends. The files asked for are untouched.
+    // Removes everything written so far at once and tells the writers to
+    // stop; whatever the thread still does is thrown away when it ends. The
+    // files asked for are untouched.
     void cancel();
     bool cancelled() const { return cancelled_.load(); }
 
     // Once finished: moves the model's files into place, replacing files of
-    // those names, and says what the model holds. Throws Error with the
-    // export's message (naming the file asked for) when planting failed.
+    // those names (a named pipe or a device gets the bytes written into it
+    // instead), and says what the model holds. Throws Error with the export's
+    // message (naming the file asked for) when planting failed.
     PlantCounts commit();
 
   private:
     void run(ModelFormat format, SegmentList segments, LevelList levels, LeafShapes shapes,
              Random rnd, PlantOptions options);
-    void removeStaging() const;
+    void removeStaging();
     std::string inTargetFolder(std::string text) const;
 
     std::string file_name_;          // as asked for
-    std::filesystem::path folder_;   // the folder it goes into
+    std::filesystem::path folder_;   // the folder it goes into, links followed
     std::filesystem::path staging_;  // the hidden folder written into
     std::filesystem::path staged_;   // the model file inside it
+    int staging_lock_ = -1;          // holds the hidden folder's lock
     uint64_t bytes_expected_ = 0;
 
     std::atomic<bool> finished_{false};
     std::atomic<bool> cancelled_{false};
     bool committed_ = false;
+    // The hidden folder and the files it will hold, for the signal handler;
+    // guarded by staging_mutex_, as is the folder's removal, which cancel()
+    // and the thread's end may both do.
+    std::vector<RegisteredTemporary> registered_;
+    std::mutex staging_mutex_;
     mutable std::mutex mutex_;
     std::condition_variable done_;
     std::exception_ptr failure_;

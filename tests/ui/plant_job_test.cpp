@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/export_model.h"
@@ -19,7 +20,9 @@
 #include "export/plant_options.h"
 #include "grow/growth.h"
 #include "tree/error.h"
+#include "tree/pipe_reader.h"
 #include "tree/safe_file.h"
+#include "tree/temporary_registry.h"
 #include "ui/plant_job.h"
 
 namespace vimble::ui {
@@ -66,6 +69,16 @@ class PlantJobTest : public ::testing::Test {
     static void finish(PlantJob& job) {
         while (!job.finished())
             job.waitFor(std::chrono::milliseconds(20));
+    }
+    // The names in one of the folder's folders, sorted.
+    Names filesIn(const std::string& folder) const {
+        Names names;
+        std::error_code error;
+        for (fs::directory_iterator it(path(folder), error), end; !error && it != end;
+             it.increment(error))
+            names.push_back(it->path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
   private:
@@ -203,6 +216,94 @@ TEST_F(PlantJobTest, CancelLeavesTheFolderAsItWas) {
                      t.after_growth);
     }
     EXPECT_EQ(files(), Names{"tree.cob"});
+}
+
+// The job makes files in its hidden folder while cancel() removes it: an
+// OBJ model's pictures and material file come one after another at its end.
+// Cancelled in the middle of them, the folder is still gone when cancel()
+// returns, and stays gone.
+TEST_F(PlantJobTest, CancelWhileTheJobMakesItsFilesLeavesNothing) {
+    const Tree t = grownTree();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        PlantJob job(ModelFormat::Obj, path("tree.obj"), t.segments, t.levels, t.shapes,
+                     t.after_growth);
+        const Names staging = files();
+        ASSERT_EQ(staging.size(), 1u);
+        // The model's temporary and the first picture's: the rest follow.
+        while (filesIn(staging[0]).size() < 2 && !job.finished())
+            std::this_thread::yield();
+        job.cancel();
+        ASSERT_EQ(files(), Names{}) << "at once";
+        finish(job);
+        ASSERT_EQ(files(), Names{}) << "after the thread ended";
+    }
+}
+
+// Through a link the model lands where the link points, with the files it
+// names beside it, as the command line plants it.
+TEST_F(PlantJobTest, AnObjModelThroughALinkKeepsItsFilesBesideIt) {
+    const Tree t = grownTree();
+    fs::create_directory(path("real"));
+    fs::create_symlink("real/tree.obj", path("link.obj"));
+    PlantJob job(ModelFormat::Obj, path("link.obj"), t.segments, t.levels, t.shapes,
+                 t.after_growth);
+    finish(job);
+    job.commit();
+    EXPECT_EQ(files(), (Names{"link.obj", "real"}));
+    EXPECT_EQ(filesIn("real"),
+              (Names{"tree.mtl", "tree.obj", "tree_bark.png", "tree_bark_normal.png",
+                     "tree_leaf.png", "tree_leaf_alpha.png"}));
+    EXPECT_NE(readWholeFile(path("real/tree.obj")).find("\nmtllib tree.mtl\n"), std::string::npos);
+}
+
+TEST_F(PlantJobTest, ANamedPipeGetsTheModelAndStaysAPipe) {
+    const Tree t = grownTree();
+    ASSERT_EQ(::mkfifo(path("pipe.cob").c_str(), 0644), 0);
+    PlantJob job(ModelFormat::Cob, path("pipe.cob"), t.segments, t.levels, t.shapes,
+                 t.after_growth);
+    finish(job);
+    vimble::testing::PipeReader reader(path("pipe.cob"), path("pipe.cob") + ".spare");
+    job.commit();
+    EXPECT_EQ(reader.bytes().rfind("Caligari V00.01ALH", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path("pipe.cob").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(files(), Names{"pipe.cob"});
+}
+
+// A staging folder a killed window left is swept by the next plant of the
+// same file; a live job's is not.
+TEST_F(PlantJobTest, OnlyADeadPlantsStagingFolderIsSwept) {
+    const Tree t = grownTree();
+    fs::create_directory(path(".tree.cob.planting-Ab12Cd"));
+    std::ofstream(path(".tree.cob.planting-Ab12Cd/tree.cob")) << "half a model";
+    PlantJob first(ModelFormat::Cob, path("tree.cob"), t.segments, t.levels, t.shapes,
+                   t.after_growth);
+    const Names staged = files();
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_NE(staged[0], ".tree.cob.planting-Ab12Cd");
+    PlantJob second(ModelFormat::Cob, path("tree.cob"), t.segments, t.levels, t.shapes,
+                    t.after_growth);
+    EXPECT_EQ(files().size(), 2u);
+    finish(first);
+    finish(second);
+    first.commit();
+    second.commit();
+    EXPECT_EQ(files(), Names{"tree.cob"});
+}
+
+// The hidden folder and every file it may hold are listed for the signal
+// handler, which removes them all.
+TEST_F(PlantJobTest, TheSignalHandlerFindsTheStagingFolder) {
+    const Tree t = grownTree();
+    PlantJob job(ModelFormat::Obj, path("tree.obj"), t.segments, t.levels, t.shapes,
+                 t.after_growth);
+    finish(job);
+    ASSERT_EQ(files().size(), 1u);
+    // What the handler runs, here in the test's own process.
+    removeRegisteredTemporaries();
+    EXPECT_EQ(files(), Names{});
 }
 
 TEST_F(PlantJobTest, AFailureNamesTheFileAskedForAndLeavesNothing) {

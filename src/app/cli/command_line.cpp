@@ -34,6 +34,18 @@ std::optional<CommandLine> parseCommandLine(const CommandSyntax& syntax, const A
         }
         const std::size_t equals = word.find('=');
         const std::string option = word.substr(0, equals);
+        if (std::find(syntax.switches.begin(), syntax.switches.end(), option) !=
+            syntax.switches.end()) {
+            if (equals != std::string::npos) {
+                usageError(err, syntax.name, option + " takes no value");
+                return std::nullopt;
+            }
+            if (!line.switches.insert(option).second) {
+                usageError(err, syntax.name, option + " is given twice");
+                return std::nullopt;
+            }
+            continue;
+        }
         const bool takes_value = std::find(syntax.value_options.begin(), syntax.value_options.end(),
                                            option) != syntax.value_options.end();
         if (!takes_value) {

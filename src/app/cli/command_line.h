@@ -1,12 +1,14 @@
 #pragma once
 // The words after a command's name, taken apart the usual way: names in
 // order, options anywhere among them as "--name value" or "--name=value",
-// "--help" or "-h" for the command's own help, and "--" after which every
-// word is a name, also one that begins with "-".
+// switches such as "--force" on their own, "--help" or "-h" for the
+// command's own help, and "--" after which every word is a name, also one
+// that begins with "-".
 
 #include <iosfwd>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +21,16 @@ struct CommandSyntax {
     const char* name;                        // "plant"
     const char* usage;                       // the text of `vimble plant --help`
     std::vector<const char*> value_options;  // {"--seed", "--max-size"}
+    std::vector<const char*> switches{};     // {"--force"}: options without a value
 };
 
 struct CommandLine {
     std::vector<std::string> names;
     std::map<std::string, std::string> values;  // "--seed" -> "3"
+    std::set<std::string> switches;             // "--force"
     bool help = false;
+
+    bool has(const std::string& option_switch) const { return switches.count(option_switch) > 0; }
 
     const std::string* value(const std::string& option) const {
         const auto it = values.find(option);
