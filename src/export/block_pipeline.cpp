@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "export/plant_cancel.h"
+
 namespace vimble {
 
 namespace {
@@ -68,9 +70,16 @@ BlockPipeline::~BlockPipeline() {
         t.join();
 }
 
+void BlockPipeline::stopWhen(const std::atomic<bool>* cancel) {
+    const std::lock_guard lock(mutex_);
+    assert(submitted_ == 0 && "the flag is given before the first block");
+    cancel_ = cancel;
+}
+
 void BlockPipeline::rethrowFailure() {
     if (failure_)
         std::rethrow_exception(failure_);
+    stopIfCancelled(cancel_);
 }
 
 void BlockPipeline::deliver(Slot& s) {
@@ -89,6 +98,7 @@ void BlockPipeline::submit(Job job) {
 void BlockPipeline::submit(SplitJob job) {
     assert(job);
     if (threads_.empty()) {
+        stopIfCancelled(cancel_);
         inline_.bytes.clear();
         inline_.side.clear();
         job(inline_.bytes, inline_.side);
@@ -106,6 +116,7 @@ void BlockPipeline::submit(SplitJob job) {
 
 void BlockPipeline::submitBytes(ByteBlock& bytes) {
     if (threads_.empty()) {
+        stopIfCancelled(cancel_);
         out_(bytes);
         bytes.clear();
         return;
@@ -125,8 +136,11 @@ void BlockPipeline::submitBytes(ByteBlock& bytes) {
 }
 
 void BlockPipeline::drain() {
-    if (threads_.empty())
+    if (threads_.empty()) {
+        // A flag set after the last block still stops the file's commit.
+        stopIfCancelled(cancel_);
         return;
+    }
     std::unique_lock lock(mutex_);
     slot_free_.wait(lock, [this] { return failure_ || written_ == submitted_; });
     rethrowFailure();
@@ -155,6 +169,8 @@ void BlockPipeline::runWorker() {
         s.bytes.clear();
         s.side.clear();
         try {
+            // A job not begun when the plant is cancelled is not worth its time.
+            stopIfCancelled(cancel_);
             s.job(s.bytes, s.side);
         } catch (...) {
             // Kept with the block: the writer reports it when it comes to
@@ -180,6 +196,8 @@ void BlockPipeline::runWriter() {
         std::exception_ptr failed = std::move(s.failed);
         s.failed = nullptr;
         lock.unlock();
+        if (!failed && plantCancelled(cancel_))
+            failed = std::make_exception_ptr(PlantCancelled());
         if (!failed) {
             try {
                 deliver(s);

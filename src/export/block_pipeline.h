@@ -12,8 +12,14 @@
 // fails fails the pipeline only once the writer comes to its block, so the
 // failure reported is always that of the earliest block, as it would be if
 // every job ran one after the other.
+//
+// A pipeline given a cancel flag stops once the flag is set: no block is
+// written after the writer sees it, jobs not yet begun are not run, and
+// the next submit() or drain() throws PlantCancelled, so every writer of a
+// model stops within a block or two wherever it is.
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -112,6 +118,10 @@ class BlockPipeline {
     // The formatting threads running (0 when the caller's thread does it all).
     unsigned workers() const { return workers_; }
 
+    // Stops the pipeline once `*cancel` is set by any thread (plant_cancel.h).
+    // Given before the first block; `cancel` outlives the pipeline.
+    void stopWhen(const std::atomic<bool>* cancel);
+
   private:
     struct Slot {
         SplitJob job;
@@ -143,6 +153,7 @@ class BlockPipeline {
     uint64_t written_ = 0;
     bool stopping_ = false;
     std::exception_ptr failure_;
+    const std::atomic<bool>* cancel_ = nullptr;
     std::vector<std::thread> threads_;
 };
 

@@ -105,6 +105,7 @@ void ExportDxf(const std::string& file_name, const SegmentList& segments, const 
     file.write(kHead);
     {
         BlockPipeline pipeline(file, workers);
+        pipeline.stopWhen(options.cancel);
         source.walkInRuns(
             kWoodCorners | kWoodFaces | kLeaves, pipeline,
             [](MeshRun& run, ByteBlock& out, ByteBlock&) {

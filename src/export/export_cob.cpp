@@ -10,6 +10,7 @@
 #include "export/cob_writer.h"
 #include "export/leaf_placement.h"
 #include "export/leaf_spool.h"
+#include "export/plant_cancel.h"
 #include "export/plant_checks.h"
 #include "export/wood_counts.h"
 #include "export/wood_faces.h"
@@ -54,7 +55,9 @@ void passInRuns(const SegmentList& segments, BranchRuns& runs, BlockPipeline& pi
 }  // namespace
 
 void ExportCob(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
-               const LeafShapes& shapes, Random& rnd, unsigned workers) {
+               const LeafShapes& shapes, Random& rnd, unsigned workers,
+               const std::atomic<bool>* cancel) {
+    stopIfCancelled(cancel);
     checkPlantable(segments, levels);
     // Both files clean up after themselves: the model is renamed into place
     // only by commit(), and the spool is removed when it goes out of scope,
@@ -69,6 +72,7 @@ void ExportCob(const std::string& file_name, const SegmentList& segments, const 
     // it there.
     BlockPipeline pipeline([&file](const ByteBlock& b) { file.write(b.data(), b.size()); }, workers,
                            [&spool](const ByteBlock& b) { spool.write(b.data(), b.size()); });
+    pipeline.stopWhen(cancel);
     ByteBlock text;
     WriteCobHeader(text, hasLeaves);
     // A vertex row takes about 36 bytes, a texture vertex 18, a face 70.

@@ -7,6 +7,7 @@
 #include "export/export_cob.h"
 #include "export/gltf_writer.h"
 #include "export/obj_writer.h"
+#include "export/plant_cancel.h"
 #include "export/plant_checks.h"
 
 namespace vimble {
@@ -38,12 +39,17 @@ std::string ModelExtensionList() {
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
                  const LevelList& levels, const LeafShapes& shapes, Random& rnd,
                  const PlantOptions& options, unsigned workers) {
-    // Every format refuses the same trees, before its file is started.
+    // A plant cancelled before it began leaves no trace at all.
+    stopIfCancelled(options.cancel);
+    // Every format refuses the same trees, before its file is started, and
+    // those of polygons the trees they cannot draw.
     checkPlantable(segments, levels);
+    if (format != ModelFormat::Cob)
+        checkPolygonsDrawable(segments, levels, shapes, options.leaves);
     switch (format) {
         case ModelFormat::Cob:
             // The file's layout fixes its leaves, coordinates and axes.
-            ExportCob(file_name, segments, levels, shapes, rnd, workers);
+            ExportCob(file_name, segments, levels, shapes, rnd, workers, options.cancel);
             return;
         case ModelFormat::Obj:
             ExportObj(file_name, segments, levels, shapes, rnd, options, workers);

@@ -45,7 +45,10 @@ std::string ModelExtensionList();
 // where one walk of the tree leaves it. `workers` threads mesh and format
 // the file (plant_workers.h); the bytes do not depend on it. Throws Error.
 // `options` say how the leaves are meshed, which way is up in an OBJ file
-// and whose pictures the model carries (plant_options.h); COB ignores them.
+// and whose pictures the model carries (plant_options.h); COB ignores them
+// but for the cancel flag, which every format heeds (PlantCancelled).
+// Trees that give faces of fewer than three corners are refused for the
+// formats of polygons (checkPolygonsDrawable).
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
                  const LevelList& levels, const LeafShapes& shapes, Random& rnd,
                  const PlantOptions& options, unsigned workers = kMachineWorkers);

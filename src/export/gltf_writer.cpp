@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "export/block_pipeline.h"
@@ -54,15 +55,52 @@ Vec3d gltfAxes(const TPoint3D& p) {
     return {p.X, p.Z, -p.Y};
 }
 
+constexpr const char* kWoodPart = "the wood";
+constexpr const char* kLeafPart = "the leaves";
+
+// A number for a message, short and in any locale: 4.1e+38.
+std::string roughNumber(double x) {
+    char text[32];
+    const auto res = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 2);
+    return std::string(text, res.ptr);
+}
+
+// Says where a point of `part` ("the wood", "the leaves") is beyond a
+// 32-bit float, in the model's own axes, where the tree grows along z:
+// `axis` is the file's (glTF's x, y up, z) and `value` the coordinate as
+// the file would hold it, the height lifted by `foot`.
+[[noreturn]] void beyondFloat(const char* part, std::size_t axis, double value, double foot) {
+    if (!std::isfinite(value))
+        throw Error(std::string("a point of ") + part + " is not a finite number (" +
+                    kInvalidFloatingPoint + ")");
+    std::string where;
+    if (axis == 0) {
+        where = "x = " + roughNumber(value);
+    } else if (axis == 2) {
+        where = "y = " + roughNumber(-value);
+    } else {
+        where = "z = " + roughNumber(value + foot);
+        // Only the lift to the ground may take it beyond.
+        if (std::isfinite(static_cast<float>(value + foot)))
+            where += ", " + roughNumber(value) + " above the trunk's foot,";
+    }
+    throw Error(std::string("a point of ") + part + " at " + where +
+                " is beyond what a glb file's 32-bit floats hold (" +
+                roughNumber(std::numeric_limits<float>::max()) + ")");
+}
+
 // A point as the file holds it: lifted by `-foot` so the trunk stands on
-// y = 0, in 32-bit floats.
-Vec3 filePoint(const Vec3d& p, double foot) {
-    const Vec3 v{static_cast<float>(p[0]), static_cast<float>(p[1] - foot),
-                 static_cast<float>(p[2])};
-    // A number no 32-bit float holds cannot be placed by any reader.
-    for (float c : v)
-        if (!std::isfinite(c))
-            throw Error(kInvalidFloatingPoint);
+// y = 0, in 32-bit floats. `part` names the mesh it is of, for the message
+// when a coordinate is beyond what a float holds, which no reader could
+// place.
+Vec3 filePoint(const Vec3d& p, double foot, const char* part) {
+    const Vec3d lifted{p[0], p[1] - foot, p[2]};
+    Vec3 v{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        v[i] = static_cast<float>(lifted[i]);
+        if (!std::isfinite(v[i]))
+            beyondFloat(part, i, lifted[i], foot);
+    }
     return v;
 }
 
@@ -186,9 +224,10 @@ struct MeshVertices final : MeshVisitor {
     void woodVertex(const TPoint3D& p, const Vec3& normal, const TPoint3D& tangent,
                     const TexCoord& t) {
         if (tangents)
-            wood.vertex(filePoint(gltfAxes(p), foot), normal, unitAxes(tangent), fileTex(t));
+            wood.vertex(filePoint(gltfAxes(p), foot, kWoodPart), normal, unitAxes(tangent),
+                        fileTex(t));
         else
-            wood.vertex(filePoint(gltfAxes(p), foot), normal, fileTex(t));
+            wood.vertex(filePoint(gltfAxes(p), foot, kWoodPart), normal, fileTex(t));
     }
     void woodBranch(const WoodBranch& b) override {
         if (b.sides <= 0)
@@ -219,7 +258,7 @@ struct MeshVertices final : MeshVisitor {
     void leaf(std::span<const TPoint3D> points) override {
         const Vec3 normal = unitAxes(LeafNormal(points));
         for (std::size_t j = 0; j < points.size(); ++j)
-            leaves.vertex(filePoint(gltfAxes(points[j]), foot), normal, leaf_tex[j]);
+            leaves.vertex(filePoint(gltfAxes(points[j]), foot, kLeafPart), normal, leaf_tex[j]);
     }
 };
 
@@ -554,12 +593,13 @@ void putLeafIndices(ByteBlock& block, int64_t first, int64_t leaves, int points,
 
 constexpr int64_t kLeavesPerIndexBlock = 1 << 14;
 
-// The box of a mesh as the file's points have it.
-void setBounds(MeshLayout& m, const Box& box, double foot) {
+// The box of a mesh as the file's points have it. A point beyond a float
+// is found here, before the file has any data.
+void setBounds(MeshLayout& m, const Box& box, double foot, const char* part) {
     if (!m.present())
         return;
-    m.min = filePoint(box.min, foot);
-    m.max = filePoint(box.max, foot);
+    m.min = filePoint(box.min, foot, part);
+    m.max = filePoint(box.max, foot, part);
 }
 
 }  // namespace
@@ -589,6 +629,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
                 survey.add(run);
             },
             workers);
+        measure.stopWhen(options.cancel);
         source.walkInRuns(
             kWoodPositions | kWoodFaces | kLeaves, measure,
             [](MeshRun& run, ByteBlock& out, ByteBlock&) {
@@ -605,12 +646,12 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + source.seamCorners() +
                     2 * source.capCorners();
     wood.triangles = survey.wood_triangles;
-    setBounds(wood, survey.wood_box, foot);
+    setBounds(wood, survey.wood_box, foot, kWoodPart);
     MeshLayout leaf{"Leaf", {"Leaf", kLeafColour, 0.6, true}};
     const int points = source.leafPoints();
     leaf.vertices = points * source.leafTotal();
     leaf.triangles = source.leafTotal() * std::max(points - 2, 0);
-    setBounds(leaf, survey.leaf_box, foot);
+    setBounds(leaf, survey.leaf_box, foot, kLeafPart);
 
     // The pictures of the meshes that are there open the binary chunk.
     std::vector<PictureLayout> picture_list;
@@ -669,6 +710,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         BlockPipeline pipeline(
             [&file](const ByteBlock& b) { file.write(b.data(), b.size()); }, workers,
             [&leaf_spool](const ByteBlock& b) { leaf_spool.write(b.data(), b.size()); });
+        pipeline.stopWhen(options.cancel);
         const unsigned vertex_parts = (wood.present() ? kWoodCorners | kWoodFaces : 0) |
                                       (leaf.present() ? unsigned{kLeaves} : 0u);
         source.walkInRuns(

@@ -22,13 +22,14 @@ int leafNumberOf(const TLevel& level) {
     return std::max<int>(level.LeafNumber, 0);
 }
 
-// Profiles read along the branch are indexed by the segment's cell.
+// Profiles read along the branch are indexed by the segment's cell. The
+// message counts cells from 1, as the profile editor shows them.
 uint8_t cellAt(const TProfile& profile, int16_t position, int level_number) {
     if (position < 0 || position >= kProfileCells)
-        throw levelError(
-            level_number,
-            "a segment made at profile cell " + std::to_string(position) + ", outside 0..99",
-            kRangeCheckError);
+        throw levelError(level_number,
+                         "a segment made at profile cell " + std::to_string(position + 1) +
+                             ", outside 1.." + std::to_string(kProfileCells),
+                         kRangeCheckError);
     return profile.values[static_cast<std::size_t>(position)];
 }
 

@@ -1,8 +1,9 @@
 #include "export/model_size.h"
 
 #include <cassert>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include "export/branch_walk.h"
 #include "export/decimal_digits.h"
@@ -128,6 +129,8 @@ ModelSizeEstimate estimateModelSize(const SegmentList& segments, const LevelList
 }
 
 std::string sizeText(uint64_t bytes) {
+    if (bytes == 1)
+        return "1 byte";
     if (bytes < 1024)
         return std::to_string(bytes) + " bytes";
     static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
@@ -138,13 +141,13 @@ std::string sizeText(uint64_t bytes) {
         ++unit;
     }
     char text[32];
-    // One decimal, left out when it is 0: "2 GiB", "15.2 GiB".
+    // One decimal, left out when it is 0: "2 GiB", "15.2 GiB", with a point
+    // whatever the locale the window runs in.
     const double tenths = std::round(value * 10) / 10;
-    if (tenths == std::floor(tenths))
-        std::snprintf(text, sizeof text, "%.0f %s", tenths, kUnits[unit]);
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", tenths, kUnits[unit]);
-    return text;
+    const int decimals = tenths == std::floor(tenths) ? 0 : 1;
+    const auto res =
+        std::to_chars(text, text + sizeof text, tenths, std::chars_format::fixed, decimals);
+    return std::string(text, res.ptr) + " " + kUnits[unit];
 }
 
 }  // namespace vimble

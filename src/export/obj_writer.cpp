@@ -1,5 +1,6 @@
 #include "export/obj_writer.h"
 
+#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -99,19 +100,24 @@ class WoodRows {
         const int64_t side_tex = static_cast<int64_t>(texture_.sides.size());
         bool start = true;
         for (const BranchFace& f : w.faces) {
-            // A cap of a tube without sides has no corners, which OBJ
-            // cannot spell; it covers nothing.
-            if (f.count == 0)
+            const bool start_cap = f.cap && start;
+            if (f.cap)
+                start = false;
+            // A face needs three corners to cover anything, and readers
+            // refuse one of fewer (a line or a point): the caps of a flat
+            // tube of two sides are left out, its two sides drawn. Their
+            // normals and texture vertices stay, so that every number after
+            // them holds.
+            if (f.count < 3)
                 continue;
             char* p = out_.room(2 + f.count * kCornerMaxChars + 1);
             *p++ = 'f';
             const auto corners = w.cornersOf(f);
             if (f.cap) {
-                const int64_t cap_normal = first_normal_ + rings + (start ? 1 : 2);
-                const int64_t cap_tex = first_tex_ + side_tex + (start ? 0 : w.sides) + 1;
+                const int64_t cap_normal = first_normal_ + rings + (start_cap ? 1 : 2);
+                const int64_t cap_tex = first_tex_ + side_tex + (start_cap ? 0 : w.sides) + 1;
                 for (const int32_t c : corners)
                     p = putCorner(p, w.base + c + 1, cap_tex + c % w.sides, cap_normal);
-                start = false;
             } else {
                 // The last side of a ring ends on its seam column.
                 const SeamQuad q = seamQuadOf(corners[0], w.sides);
@@ -246,7 +252,17 @@ std::string MaterialFileFor(const std::string& obj_name) {
     const std::size_t dot = obj_name.find_last_of('.');
     const bool has_extension =
         dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return (has_extension ? obj_name.substr(0, dot) : obj_name) + ".mtl";
+    std::string name = (has_extension ? obj_name.substr(0, dot) : obj_name) + ".mtl";
+    // OBJ and MTL split their lines at blanks ("mtllib a.mtl b.mtl"), so a
+    // reader looks for "my" and "tree.mtl" where "my tree.mtl" was meant:
+    // the files beside the model are named without blanks, and the names
+    // written in the model and the material file are the names on disk.
+    // The folder is not written in either file, so it keeps its own name.
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    for (std::size_t i = base; i < name.size(); ++i)
+        if (std::isspace(static_cast<unsigned char>(name[i])))
+            name[i] = '_';
+    return name;
 }
 
 std::vector<std::string> PictureFilesFor(const std::string& obj_name) {
@@ -267,7 +283,11 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
     if (axes.y_up)
         axes.foot = source.footHeight();
 
-    const std::string mtl_name = MaterialFileFor(file_name);
+    // Through a link the model lands where the link points, and its
+    // material file and pictures beside it, named after it: a reader that
+    // opens the model by either name finds them by the names it holds.
+    const std::string model_file = linkTargetOf(file_name);
+    const std::string mtl_name = MaterialFileFor(model_file);
     SafeFileWriter file(file_name);
     file.write("# Vimble tree\nmtllib " + baseNameOf(mtl_name) + "\no Wood\nusemtl Bark\n");
 
@@ -283,6 +303,7 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
     const LeafFrame frame{points, wood_vertices + 1, wood_tex + 1, wood_normals + 1};
     BlockPipeline pipeline([&file](const ByteBlock& b) { file.write(b.data(), b.size()); }, workers,
                            [&spool](const ByteBlock& b) { spool->write(b.data(), b.size()); });
+    pipeline.stopWhen(options.cancel);
     source.walkInRuns(
         kWoodCorners | kWoodFaces | kLeaves, pipeline,
         [&frame, axes](MeshRun& run, ByteBlock& out, ByteBlock& side) {
@@ -315,7 +336,7 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
 
     // The pictures and the material file that names them, beside the model.
     const ModelPictures pictures = pictures_made.get();
-    const std::vector<std::string> picture_files = PictureFilesFor(file_name);
+    const std::vector<std::string> picture_files = PictureFilesFor(model_file);
     const std::vector<uint8_t>* picture_bytes[4] = {&pictures.bark, &pictures.bark_normal,
                                                     &pictures.leaf, &pictures.leaf_alpha};
     PictureNames names;
@@ -331,10 +352,15 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
     }
     SafeFileWriter mtl(mtl_name);
     mtl.write(materialText(names));
+    // All or nothing: every file is complete before any replaces its old
+    // one, and the model goes last, so a reader never finds it without the
+    // material file and pictures it names.
+    std::vector<SafeFileWriter*> group;
     for (const auto& w : picture_writers)
-        w->commit();
-    mtl.commit();
-    file.commit();
+        group.push_back(w.get());
+    group.push_back(&mtl);
+    group.push_back(&file);
+    commitTogether(group);
     rnd = source.randomAfter();
 }
 

@@ -23,12 +23,15 @@
 namespace vimble {
 
 // The material file's name for `obj_name`: the same name with the
-// extension ".mtl" in place of the last one.
+// extension ".mtl" in place of the last one, and an underscore for every
+// blank of the file's own name (not of its folder), as OBJ and MTL split
+// their lines at blanks.
 std::string MaterialFileFor(const std::string& obj_name);
 
 // The pictures written beside `obj_name`, as they are named in its
 // material file: the bark, its normal map, the leaf and the leaf's alpha
-// (of which a model writes those it has).
+// (of which a model writes those it has), blanks made underscores as for
+// the material file.
 std::vector<std::string> PictureFilesFor(const std::string& obj_name);
 
 // Writes `file_name` and its material file safely (temporary files beside

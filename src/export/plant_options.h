@@ -1,8 +1,10 @@
 #pragma once
 // The choices a plant offers beyond the file's format: how the leaves are
 // meshed, which way is up in an OBJ file and whose pictures the model
-// carries. The COB file keeps its own fixed form whatever they say.
+// carries. The COB file keeps its own fixed form whatever they say. Every
+// format heeds the cancel flag.
 
+#include <atomic>
 #include <optional>
 
 #include "export/png_file.h"
@@ -25,6 +27,10 @@ struct PlantOptions {
     // planting (readPngFile).
     std::optional<PngFile> bark;
     std::optional<PngFile> leaf;
+    // Set by another thread to stop the plant: the writer throws
+    // PlantCancelled (plant_cancel.h) within a block or two of the file and
+    // leaves the disk as it was. None: the plant runs to its end.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 }  // namespace vimble

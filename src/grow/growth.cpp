@@ -30,13 +30,15 @@ struct BranchFrame {
 };
 
 // The 16-bit number a count or place of growth rounds to. What does not
-// fit stops the growth, naming the level, what the number is and its value.
-int16_t roundForGrowth(long double x, int level_number, const std::string& what) {
+// fit stops the growth, naming the level, what the number is (`what()`,
+// spelled only then: growth rounds two numbers a branch) and its value.
+template <class What>
+int16_t roundForGrowth(long double x, int level_number, What&& what) {
     if (!std::isfinite(x))
-        throw levelError(level_number, what + " is " + formatGeneral(x), kInvalidFloatingPoint);
+        throw levelError(level_number, what() + " is " + formatGeneral(x), kInvalidFloatingPoint);
     const long double r = roundHalfEven(x);
     if (r < std::numeric_limits<int16_t>::min() || r > std::numeric_limits<int16_t>::max())
-        throw levelError(level_number, what + " is " + formatGeneral(r) + ", beyond 16 bits",
+        throw levelError(level_number, what() + " is " + formatGeneral(r) + ", beyond 16 bits",
                          kRangeCheckError);
     return static_cast<int16_t>(r);
 }
@@ -129,12 +131,13 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
         }
         const double cell = roundHalfEven(t);
         // Only a negative cut count steps out of the profile: it makes the
-        // segments run backwards from the branch's start.
+        // segments run backwards from the branch's start. The message counts
+        // cells from 1, as the profile editor shows them.
         if (!(cell >= 0 && cell < kProfileCells))
             throw levelError(level_number,
                              "LengthCuts " + std::to_string(v.LengthCuts) +
-                                 " takes the branch to profile cell " + formatGeneral(cell) +
-                                 ", outside 0..99",
+                                 " takes the branch to profile cell " + formatGeneral(cell + 1) +
+                                 ", outside 1.." + std::to_string(kProfileCells),
                              kRangeCheckError);
         const int k = static_cast<int>(cell);
 
@@ -172,9 +175,9 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
                          "a branch length of " + formatGeneral(base_length) +
                              " before noise leaves the child count no divisor",
                          kDivisionByZero);
-    const int16_t n =
-        roundForGrowth(static_cast<long double>(drawn) / divisor, level_number,
-                       "the child count of a branch of length " + formatGeneral(length));
+    const int16_t n = roundForGrowth(
+        static_cast<long double>(drawn) / divisor, level_number,
+        [length] { return "the child count of a branch of length " + formatGeneral(length); });
     const bool has_next_level = level_index < levels_.CountLevels() - 1;
     frame.children = has_next_level && n >= 1 ? n : 0;
     if (frame.children > 0)
@@ -205,9 +208,11 @@ void Grower::growChild(BranchFrame& frame) {
     const TPoint3D q{s.StartPoint.X + f * (s.EndPoint.X - s.StartPoint.X),
                      s.StartPoint.Y + f * (s.EndPoint.Y - s.StartPoint.Y),
                      s.StartPoint.Z + f * (s.EndPoint.Z - s.StartPoint.Z)};
-    const int16_t pos =
-        roundForGrowth(100 * static_cast<long double>(d) / frame.length, frame.level_number,
-                       "the place of a child on a branch of length " + formatGeneral(frame.length));
+    const int16_t pos = roundForGrowth(100 * static_cast<long double>(d) / frame.length,
+                                       frame.level_number, [length = frame.length] {
+                                           return "the place of a child on a branch of length " +
+                                                  formatGeneral(length);
+                                       });
     ++frame.next_child;
     // The frame reference dies with the push below.
     BranchFrame child = growBranch(q, host, pos);

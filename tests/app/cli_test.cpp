@@ -77,7 +77,11 @@ class CliTest : public ::testing::Test {
 TEST_F(CliTest, NewWritesTheDefaultLevelAndShowPrintsIt) {
     const RunResult made = run({"new", "tree.dat"});
     ASSERT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.err, "");
+    // One line that names the file and points at the fuller sample trees.
+    ASSERT_EQ(made.errLines().size(), 1u) << made.err;
+    EXPECT_EQ(made.err.rfind("vimble: note: 'tree.dat' ", 0), 0u) << made.err;
+    EXPECT_NE(made.err.find("\"vimble samples\""), std::string::npos) << made.err;
+    EXPECT_NE(made.err.find("--sample NAME OUT"), std::string::npos) << made.err;
     EXPECT_EQ(readFileText(at("tree.dat")), propertyBytes(defaultLevels(1)));
 
     const RunResult shown = run({"show", "tree.dat"});
@@ -174,12 +178,14 @@ TEST_F(CliTest, DatCopyClearsTheLinkBytes) {
 TEST_F(CliTest, EmptyDescriptionsAreRefusedInBothForms) {
     writeFileText(at("empty.dat"), "");
     writeFileText(at("empty.json"), R"({"levels": []})");
-    for (const char* input : {"empty.dat", "empty.json"}) {
+    for (const std::string input : {"empty.dat", "empty.json"}) {
         SCOPED_TRACE(input);
-        expectOneErrorLine(run({"show", input}), 1, "vimble: No properties set.");
-        expectOneErrorLine(run({"convert", input, "back.dat"}), 1, "vimble: No properties set.");
-        expectOneErrorLine(run({"convert", input, "back.json"}), 1, "vimble: No properties set.");
-        expectOneErrorLine(run({"plant", input, "tree.cob"}), 1, "vimble: No properties set.");
+        // The message names the file that holds nothing.
+        const std::string said = "vimble: '" + input + "': No properties set.";
+        expectOneErrorLine(run({"show", input}), 1, said);
+        expectOneErrorLine(run({"convert", input, "back.dat"}), 1, said);
+        expectOneErrorLine(run({"convert", input, "back.json"}), 1, said);
+        expectOneErrorLine(run({"plant", input, "tree.cob"}), 1, said);
     }
     EXPECT_EQ(dir_.files(), (std::vector<std::string>{"empty.dat", "empty.json"}));
 }
@@ -231,6 +237,7 @@ class CliFailureTest : public CliTest {
         LevelList with_nan = defaultLevels(1);
         with_nan[0].LeafDist = std::nan("");
         writeFileText(at("nan.dat"), propertyBytes(with_nan));
+        std::filesystem::create_directory(at("folder.json"));
     }
 
     template <class Edit>
@@ -252,6 +259,16 @@ TEST_F(CliFailureTest, EachFailureIsOneLineAndWritesNothing) {
         {"truncated record shown", {"show", "truncated.dat"}, 1, "level 2", nullptr},
         {"missing file", {"convert", "nowhere.dat", "out.json"}, 1, "nowhere.dat", "out.json"},
         {"missing file shown", {"show", "nowhere.dat"}, 1, "Cannot open", nullptr},
+        {"folder shown",
+         {"show", "folder.json"},
+         1,
+         "vimble: Cannot read 'folder.json': ",
+         nullptr},
+        {"folder converted",
+         {"convert", "folder.json", "out.dat"},
+         1,
+         "vimble: Cannot read 'folder.json': ",
+         "out.dat"},
         {"string for a number",
          {"convert", "string.json", "out.dat"},
          1,

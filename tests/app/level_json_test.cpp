@@ -105,12 +105,13 @@ TEST(LevelJson, RefusesWrongShapesTypesAndRanges) {
          "level 1: field \"ChildProfile\": expected an array of 100 integers, got 99 values"},
         {"profile not an array", [](Json& d) { d["levels"][0]["ChildProfile"] = 7; },
          "level 1: field \"ChildProfile\": expected an array of 100 integers, got 7"},
+        // Cells are counted from 1, as the profile editor shows them.
         {"cell above a byte", [](Json& d) { d["levels"][1]["LeafProfile"][99] = 256; },
-         "level 2: field \"LeafProfile\": cell 99: 256 is outside 0..255"},
+         "level 2: field \"LeafProfile\": cell 100: 256 is outside 0..255"},
         {"negative cell", [](Json& d) { d["levels"][1]["LeafProfile"][0] = -1; },
-         "level 2: field \"LeafProfile\": cell 0: -1 is outside 0..255"},
+         "level 2: field \"LeafProfile\": cell 1: -1 is outside 0..255"},
         {"fractional cell", [](Json& d) { d["levels"][0]["DirProfile"][3] = 1.5; },
-         "level 1: field \"DirProfile\": cell 3: expected an integer, got 1.5"},
+         "level 1: field \"DirProfile\": cell 4: expected an integer, got 1.5"},
         {"int16 above", [](Json& d) { d["levels"][0]["ChildMax"] = 32768; },
          "level 1: field \"ChildMax\": 32768 is outside -32768..32767"},
         {"int16 below", [](Json& d) { d["levels"][0]["ChildMin"] = -32769; },
@@ -225,7 +226,7 @@ TEST(LevelJson, NestedValuesNameTheirCell) {
     Json doc = Json::parse(levelsToJson(defaultLevels(2)));
     doc["levels"][1]["LeafProfile"][7] = Json::parse(R"([[{"a": [1, 2]}]])");
     EXPECT_EQ(errorOf([&] { levelsFromJson(doc.dump()); }),
-              "level 2: field \"LeafProfile\": cell 7: expected an integer, got an array");
+              "level 2: field \"LeafProfile\": cell 8: expected an integer, got an array");
     doc = Json::parse(levelsToJson(defaultLevels(2)));
     doc["levels"][0]["Length"] = Json::parse(R"({"x": {"y": 1}})");
     EXPECT_EQ(errorOf([&] { levelsFromJson(doc.dump()); }),
@@ -300,6 +301,61 @@ TEST(LevelJson, FilesAreReadWithinBounds) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf([&] { levelsFromJsonFile(c.path); }), c.message);
+}
+
+// The text of a description in a wider encoding than UTF-8: each of its
+// ASCII characters `width` bytes, the character's byte first (little-endian)
+// or last, after a byte order mark when asked.
+std::string widened(const std::string& text, int width, bool little_endian, bool mark) {
+    std::string out;
+    const auto put = [&](unsigned code) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (little_endian ? i : width - 1 - i);
+            out += static_cast<char>((code >> shift) & 0xFF);
+        }
+    };
+    if (mark)
+        put(0xFEFF);
+    for (const char c : text)
+        put(static_cast<unsigned char>(c));
+    return out;
+}
+
+// A description saved as UTF-16 or UTF-32, with or without a byte order
+// mark, is told apart from one that is broken: the message says what the
+// text must be, for a text and, naming it, for a file.
+TEST(LevelJson, WideEncodingsAreRefusedAsNotUtf8) {
+    const std::string text = levelsToJson(defaultLevels(1));
+    const testing::TempFolder dir;
+    const std::string path = (dir / "wide.json").string();
+    for (const int width : {2, 4}) {
+        for (const bool little_endian : {true, false}) {
+            for (const bool mark : {true, false}) {
+                const std::string bytes = widened(text, width, little_endian, mark);
+                SCOPED_TRACE(std::to_string(width) + (little_endian ? " LE" : " BE") +
+                             (mark ? " with a mark" : ""));
+                const std::string said = std::string("JSON must be UTF-8, not UTF-") +
+                                         (width == 2 ? "16" : "32") + " (save it as UTF-8)";
+                EXPECT_EQ(errorOf([&] { levelsFromJson(bytes); }), said);
+                testing::writeFileText(path, bytes);
+                EXPECT_EQ(errorOf([&] { levelsFromJsonFile(path); }), "'" + path + "': " + said);
+            }
+        }
+    }
+    // The same text in UTF-8 reads, and so does a text of zero bytes get
+    // the parser's own word, not a guess at its encoding.
+    EXPECT_EQ(levelsFromJson(text).CountLevels(), 1);
+    EXPECT_EQ(errorOf([&] { levelsFromJson(std::string(8, '\0')); }).rfind("parse error", 0), 0u);
+}
+
+// A folder named as a description is named once in the message, as every
+// other file that cannot be read is.
+TEST(LevelJson, AFolderIsNamedOnce) {
+    const testing::TempFolder dir;
+    const std::string path = (dir / "folder.json").string();
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(errorOf([&] { levelsFromJsonFile(path); }),
+              "Cannot read '" + path + "': Is a directory");
 }
 
 TEST(LevelJson, FileKindFollowsTheExtensionInAnyCase) {

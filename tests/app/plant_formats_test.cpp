@@ -1,7 +1,8 @@
 // `vimble plant` in every model format, checked with real readers: the
 // Khronos glTF-Validator for .glb files and assimp for all four formats.
 // Both are installed by `make deps`; without them those tests skip, saying
-// which tool is missing.
+// which tool is missing, or fail where every reader is required
+// (model_readers.h).
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model_readers.h"
 #include "app/run_vimble.h"
 #include "tree/level_list.h"
 #include "tree/profile.h"
@@ -24,6 +26,7 @@ namespace {
 using testing::readFileText;
 using testing::RunResult;
 using testing::TempFolder;
+using testing::toolsFolder;
 
 LevelList levelsWithCounts(std::vector<int16_t> children, int16_t twig_leaves) {
     const GeneratorSettings settings;
@@ -116,10 +119,6 @@ TEST_F(PlantFormatsTest, BadPicturesAndOptionsAreUsageErrorsThatWriteNothing) {
     }
 }
 
-std::string toolsFolder() {
-    return std::string(VIMBLE_TEST_DATA) + "/../tools";
-}
-
 // Runs a shell command, its output going into a file beside the work folder.
 std::pair<int, std::string> capture(const TempFolder& folder, const std::string& command) {
     const std::string out = (folder.work().parent_path() / "tool.txt").string();
@@ -128,11 +127,12 @@ std::pair<int, std::string> capture(const TempFolder& folder, const std::string&
 }
 
 TEST_F(PlantFormatsTest, GltfValidatorFindsNoErrorAndNoWarning) {
-    if (std::system("command -v node > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "node is not installed (make deps installs it)";
-    if (!std::filesystem::exists(toolsFolder() + "/node_modules/gltf-validator"))
-        GTEST_SKIP() << "gltf-validator is not installed in tests/tools (make deps installs it)";
-    for (const char* tree : {"one.dat", "three.dat", "big.dat"}) {
+    VIMBLE_NEED_READER(testing::gltfValidatorMissing());
+    // Twigs of two sides: flat strips, their caps of two corners left out.
+    LevelList flat = levelsWithCounts({4, 3}, 6);
+    flat[2].DiameterCuts = 2;
+    SaveProperties((folder_ / "flat.dat").string(), flat);
+    for (const char* tree : {"one.dat", "three.dat", "big.dat", "flat.dat"}) {
         const std::string model = std::string(tree) + ".glb";
         ASSERT_EQ(plant(tree, model).status, 0) << tree;
         const auto [status, report] =
@@ -230,8 +230,7 @@ CobCounts cobCounts(const std::string& text, const std::string& name) {
 // normal and texture coordinates of its own); after post-processing, which joins equal
 // corners, DXF gives the COB file's vertices and its triangles.
 TEST_F(PlantFormatsTest, AssimpReadsTheSameMeshesInEveryFormat) {
-    if (!std::filesystem::exists("/usr/bin/assimp"))
-        GTEST_SKIP() << "assimp is not installed (make deps installs it)";
+    VIMBLE_NEED_READER(testing::assimpMissing());
     for (const char* ext : {"cob", "obj", "glb", "dxf"})
         ASSERT_EQ(plant("three.dat", std::string("tree.") + ext).status, 0) << ext;
     const std::string cob = readFileText(folder_ / "tree.cob");
@@ -254,6 +253,53 @@ TEST_F(PlantFormatsTest, AssimpReadsTheSameMeshesInEveryFormat) {
         std::swap(dxf[0], dxf[1]);
     EXPECT_EQ(dxf, (std::vector<MeshCount>{{wood.vertices, wood.triangles},
                                            {leaf.vertices, leaf.triangles}}));
+}
+
+// Branches of two sides are flat strips that every reader loads (their caps
+// of two corners are left out); branches of one side are lines, which the
+// formats of polygons refuse, naming the level and the field, and COB
+// writes as it always has.
+TEST_F(PlantFormatsTest, FlatBranchesLoadAndBranchesOfOneSideAreRefusedForPolygons) {
+    VIMBLE_NEED_READER(testing::assimpMissing());
+    for (const int8_t sides : {1, 2}) {
+        LevelList levels = levelsWithCounts({4, 3}, 6);
+        levels[2].DiameterCuts = sides;
+        const std::string tree = "sides" + std::to_string(sides) + ".dat";
+        SaveProperties((folder_ / tree).string(), levels);
+        for (const char* ext : {"cob", "obj", "glb", "dxf"}) {
+            const std::string model = "sides" + std::to_string(sides) + "." + ext;
+            SCOPED_TRACE(model);
+            const RunResult r = plant(tree, model);
+            if (sides == 1 && std::string(ext) != "cob") {
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err,
+                          "vimble: level 3: DiameterCuts 1 makes the branches lines, which have "
+                          "no faces to draw; OBJ, glTF and DXF models need 2 or more (3 or more "
+                          "for a round branch; COB takes 1)\n");
+                EXPECT_FALSE(std::filesystem::exists(folder_ / model));
+                continue;
+            }
+            ASSERT_EQ(r.status, 0) << r.err;
+            // Without -r assimp checks what it read, as its importers' users get it.
+            const auto [status, info] =
+                capture(folder_, "assimp info '" + (folder_ / model).string() + "'");
+            EXPECT_EQ(status, 0) << info;
+            EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
+        }
+    }
+}
+
+// OBJ splits its lines at blanks: a model named with blanks names its
+// material file without them, so that a reader finds the materials.
+TEST_F(PlantFormatsTest, AnObjNamedWithBlanksKeepsItsMaterials) {
+    VIMBLE_NEED_READER(testing::assimpMissing());
+    ASSERT_EQ(plant("three.dat", "my tree.obj").status, 0);
+    const auto [status, info] =
+        capture(folder_, "assimp info '" + (folder_ / "my tree.obj").string() + "'");
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("'Bark'"), std::string::npos) << info;
+    EXPECT_NE(info.find("'Leaf'"), std::string::npos) << info;
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "my_tree.mtl"));
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // `vimble plant`, driven through the built program.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "app/model_readers.h"
 #include "app/run_vimble.h"
 #include "tree/leaf_shape.h"
 #include "tree/level.h"
@@ -124,6 +128,9 @@ TEST_F(PlantTest, FailuresChangeNothingOnDisk) {
     LevelList no_sides = leafyTree();
     no_sides[2].DiameterCuts = 0;  // twigs of no sides: no reader takes such a model
     SaveProperties((folder_ / "sides.dat").string(), no_sides);
+    LevelList one_side = leafyTree();
+    one_side[2].DiameterCuts = 1;  // twigs that are lines: COB takes them, OBJ does not
+    SaveProperties((folder_ / "lines.dat").string(), one_side);
     writeFileText(folder_ / "empty.json", R"({"levels": []})");
 
     const struct {
@@ -142,8 +149,13 @@ TEST_F(PlantTest, FailuresChangeNothingOnDisk) {
          1,
          "vimble: level 3: DiameterCuts 0 gives the branches no sides; a branch needs 1 or more "
          "\\(3 or more for a round one\\)"},
-        {{"empty.dat", "old.cob"}, 1, "vimble: No properties set\\."},
-        {{"empty.json", "old.cob"}, 1, "vimble: No properties set\\."},
+        {{"lines.dat", "lines.obj"},
+         1,
+         "vimble: level 3: DiameterCuts 1 makes the branches lines, which have no faces to "
+         "draw; OBJ, glTF and DXF models need 2 or more \\(3 or more for a round branch; COB "
+         "takes 1\\)"},
+        {{"empty.dat", "old.cob"}, 1, "vimble: 'empty\\.dat': No properties set\\."},
+        {{"empty.json", "old.cob"}, 1, "vimble: 'empty\\.json': No properties set\\."},
         {{"missing.dat", "old.cob"}, 1, "vimble: Cannot open 'missing\\.dat': .*"},
         {{"tree.dat", "old.txt"},
          2,
@@ -168,7 +180,17 @@ TEST_F(PlantTest, FailuresChangeNothingOnDisk) {
         {{"tree.dat", "old.cob", "--seed="}, 2, "vimble: --seed needs a value .*"},
         {{"tree.dat", "old.cob", "--seed", "1", "--seed=2"}, 2, "vimble: --seed is given twice .*"},
         {{"tree.dat", "old.cob", "--max-size", "2X"}, 2, "vimble: '2X' is not a valid size, .*"},
-        {{"tree.dat", "old.cob", "--max-size=0"}, 2, "vimble: '0' is not a valid size, .*"},
+        {{"tree.dat", "old.cob", "--max-size=0"},
+         2,
+         "vimble: '0' is not a valid size: the limit must be above 0 \\(see vimble plant "
+         "--help\\)"},
+        {{"tree.dat", "old.cob", "--max-size", "0K"},
+         2,
+         "vimble: '0K' is not a valid size: the limit must be above 0 .*"},
+        {{"tree.dat", "old.cob", "--max-size", "1"},
+         1,
+         "vimble: the model would take about .*, more than the limit of 1 byte; plant it with "
+         "--max-size .* to allow that"},
         {{"tree.dat", "old.cob", "--size", "2G"},
          2,
          "vimble: unknown option \"--size\" for plant \\(see vimble plant --help\\)"},
@@ -186,6 +208,33 @@ TEST_F(PlantTest, FailuresChangeNothingOnDisk) {
         EXPECT_EQ(folder_.files(), before) << what;
         EXPECT_EQ(readFileText(folder_ / "old.cob"), "the user's old model") << what;
     }
+}
+
+// A name as long as a name may be is planted: the temporary beside it,
+// which adds a dot and a suffix, is named shorter rather than too long.
+TEST_F(PlantTest, ATargetOfTheLongestNameIsPlanted) {
+    const std::string name = std::string(NAME_MAX - 4, 'n') + ".cob";
+    const RunResult r = plant({"tree.dat", name, "--seed", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(folder_.files(), (std::vector<std::string>{name, "tree.dat"}));
+}
+
+// A file the user may write, in a folder that takes no new file: the
+// message says it is the folder, which the file's own permissions do not.
+TEST_F(PlantTest, AFolderThatTakesNoNewFileIsNamed) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root makes files in any folder";
+    std::filesystem::create_directory(folder_ / "fixed");
+    writeFileText(folder_ / "fixed/tree.cob", "old");
+    std::filesystem::permissions(
+        folder_ / "fixed", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const RunResult r = plant({"tree.dat", "fixed/tree.cob"});
+    std::filesystem::permissions(folder_ / "fixed", std::filesystem::perms::owner_all);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "vimble: Cannot write 'fixed/tree.cob': cannot make a file in the folder 'fixed' "
+              "(Permission denied)\n");
+    EXPECT_EQ(readFileText(folder_ / "fixed/tree.cob"), "old");
 }
 
 // Both forms of a description plant the same model, and an option's value
@@ -249,13 +298,12 @@ TEST_F(PlantTest, TheDefaultLimitStopsAHugeModel) {
 
 // Another reader of the format must see the group with its two objects.
 TEST_F(PlantTest, AssimpReadsTheTreeGroup) {
-    if (!std::filesystem::exists("/usr/bin/assimp"))
-        GTEST_SKIP() << "assimp is not installed";
+    VIMBLE_NEED_READER(testing::assimpMissing());
     ASSERT_EQ(plant({"tree.dat", "tree.cob", "--seed", "7"}).status, 0);
     const std::string model = readFileText(folder_ / "tree.cob");
     const std::string out_path = (folder_.work().parent_path() / "assimp.txt").string();
-    const std::string command = "/usr/bin/assimp info '" + (folder_ / "tree.cob").string() +
-                                "' -v > '" + out_path + "' 2>&1";
+    const std::string command =
+        "assimp info '" + (folder_ / "tree.cob").string() + "' -v > '" + out_path + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string info = readFileText(out_path);
 

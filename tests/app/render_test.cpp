@@ -250,6 +250,13 @@ TEST(RenderCommand, MistakesWriteNothing) {
         {{sapling, "keep.png", "--turn", "right"}, 2, "vimble: 'right' is not a valid angle"},
         {{sapling, "keep.png", "--tilt", "nan"}, 2, "vimble: 'nan' is not a valid angle"},
         {{sapling, "keep.png", "--seed", "-1"}, 2, "vimble: '-1' is not a valid seed"},
+        // One past the largest 64-bit seed, and the largest itself below.
+        {{sapling, "keep.png", "--seed", "18446744073709551616"},
+         2,
+         "vimble: '18446744073709551616' is not a valid seed, a number 0..18446744073709551615"},
+        {{sapling, "keep.png", "--seed", "18446744073709551615", "--zoom", "1e9"},
+         1,
+         "vimble: at zoom 1000000000 the tree"},
         {{sapling, "keep.jpg"}, 2, "vimble: 'keep.jpg': the picture's name must end in .png"},
         {{"tree.txt", "keep.png"}, 2, "vimble: 'tree.txt': unknown file type"},
         {{"missing.json", "keep.png"}, 1, "vimble: "},

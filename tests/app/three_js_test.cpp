@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model_readers.h"
 #include "app/run_vimble.h"
 #include "tree/level_list.h"
 #include "tree/property_file.h"
@@ -21,10 +22,7 @@ namespace {
 
 using testing::readFileText;
 using testing::TempFolder;
-
-std::string toolsFolder() {
-    return std::string(VIMBLE_TEST_DATA) + "/../tools";
-}
+using testing::toolsFolder;
 
 // The loader's report of one file, as three_load.mjs prints it.
 nlohmann::json loadWithThree(const TempFolder& folder, const std::string& model) {
@@ -51,10 +49,7 @@ std::vector<int64_t> fileTriangles(const std::string& bytes) {
 }
 
 TEST(ThreeJs, LoadsPlantedTreesWithTheirPicturesAndTriangles) {
-    if (std::system("command -v node > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "node is not installed (make deps installs it)";
-    if (!std::filesystem::exists(toolsFolder() + "/node_modules/three"))
-        GTEST_SKIP() << "three is not installed in tests/tools (make deps installs it)";
+    VIMBLE_NEED_READER(testing::threeJsMissing());
     TempFolder folder;
     LevelList levels;
     for (int i = 0; i < 3; ++i)

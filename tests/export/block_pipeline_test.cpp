@@ -1,15 +1,18 @@
 // The block pipeline: blocks reach their destinations in the order they
 // were given whatever the threads do, the failure reported is that of the
-// earliest block, and the caller's thread alone gives the same.
+// earliest block, a cancel stops it where it is seen, and the caller's
+// thread alone gives the same.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "export/block_pipeline.h"
+#include "export/plant_cancel.h"
 
 namespace vimble {
 namespace {
@@ -105,6 +108,79 @@ TEST(BlockPipeline, AFailedWriteIsReported) {
             EXPECT_STREQ(e.what(), "disk full") << workers << " workers";
         }
         EXPECT_EQ(writes, 3) << workers << " workers";
+    }
+}
+
+// A cancel flag set by another thread (here the writer's own, as its third
+// block goes out) stops the pipeline there: no block after it is written,
+// and the caller learns of it at its next call, whichever it is.
+TEST(BlockPipeline, ACancelStopsTheBlocksWhereTheFlagIsSeen) {
+    for (const unsigned workers : kWorkerCounts) {
+        for (const bool ready_bytes : {false, true}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers" +
+                         (ready_bytes ? ", ready bytes" : ", jobs"));
+            std::atomic<bool> cancel{false};
+            int written = 0;
+            std::atomic<int> jobs_run{0};
+            {
+                BlockPipeline pipeline(
+                    [&](const ByteBlock&) {
+                        if (++written == 3)
+                            cancel = true;
+                    },
+                    workers);
+                pipeline.stopWhen(&cancel);
+                try {
+                    for (int job = 0; job < 1000; ++job) {
+                        if (ready_bytes) {
+                            ByteBlock bytes;
+                            bytes.append("x");
+                            pipeline.submitBytes(bytes);
+                        } else {
+                            pipeline.submit([&jobs_run](ByteBlock& b) {
+                                ++jobs_run;
+                                b.append("x");
+                            });
+                        }
+                    }
+                    pipeline.drain();
+                    ADD_FAILURE() << "no failure";
+                } catch (const PlantCancelled& e) {
+                    EXPECT_STREQ(e.what(), kPlantCancelled);
+                }
+            }
+            EXPECT_EQ(written, 3);
+            // The jobs in flight when the flag was set may have run, no
+            // more: the walk stopped handing them over.
+            if (!ready_bytes) {
+                EXPECT_LT(jobs_run, 3 + 20);
+            }
+        }
+    }
+}
+
+// A flag set before the first block lets nothing through, and one set
+// after the last still stops the caller at drain(), before it commits.
+TEST(BlockPipeline, ACancelBeforeOrAfterTheBlocksIsReportedToo) {
+    for (const unsigned workers : kWorkerCounts) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        std::atomic<bool> cancel{true};
+        int written = 0;
+        {
+            BlockPipeline pipeline([&](const ByteBlock&) { ++written; }, workers);
+            pipeline.stopWhen(&cancel);
+            EXPECT_THROW(pipeline.submit([](ByteBlock& b) { b.append("x"); }), PlantCancelled);
+        }
+        EXPECT_EQ(written, 0);
+        cancel = false;
+        BlockPipeline pipeline([&](const ByteBlock&) { ++written; }, workers);
+        pipeline.stopWhen(&cancel);
+        for (int job = 0; job < 5; ++job)
+            pipeline.submit([](ByteBlock& b) { b.append("x"); });
+        pipeline.drain();
+        EXPECT_EQ(written, 5);
+        cancel = true;
+        EXPECT_THROW(pipeline.drain(), PlantCancelled);
     }
 }
 

@@ -214,7 +214,7 @@ TEST(LeafPlacement, NumericFailuresNameTheLevelAndTheCause) {
          "level 1: one branch is due more than 32767 leaves (Range check error)"},
         {"segment cell outside the profile",
          [](SegmentList& s, LevelList&, LeafShapes&) { s[2].Position = 100; },
-         "level 1: a segment made at profile cell 100, outside 0..99 (Range check error)"},
+         "level 1: a segment made at profile cell 101, outside 1..100 (Range check error)"},
         {"leaves of endless size",
          [](SegmentList&, LevelList& l, LeafShapes&) {
              l[0].LeafSize = std::numeric_limits<double>::infinity();

@@ -121,6 +121,8 @@ TEST(ModelSize, SizesAsPeopleReadThem) {
         const char* text;
     } cases[] = {
         {0, "0 bytes"},
+        {1, "1 byte"},
+        {2, "2 bytes"},
         {1023, "1023 bytes"},
         {1024, "1 KiB"},
         {1536, "1.5 KiB"},

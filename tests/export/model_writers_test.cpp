@@ -420,6 +420,89 @@ TEST_F(ModelWritersTest, DxfHoldsTheCobFacesOnTwoLayers) {
     }
 }
 
+// ---- Faces every reader takes ----
+
+// A tube of two sides is a flat strip: its sides are drawn in every format,
+// back to back, but its caps of two corners cover nothing and a reader of
+// polygons refuses them ("is a LINE"), so only COB keeps them.
+TEST_F(ModelWritersTest, ATubeOfTwoSidesIsAFlatStripWithoutItsCaps) {
+    const SmallTree t = straightBranch(4, 2);
+    const CobMesh cob = cobObject(plant(ModelFormat::Cob, t, "tree.cob"), "Wood");
+    std::vector<std::vector<int>> sides;
+    for (const auto& f : cob.faces)
+        if (f.size() == 4)
+            sides.push_back(f);
+    ASSERT_EQ(sides.size(), 6u);           // two a ring, between four rings
+    ASSERT_EQ(cob.faces.size(), 6u + 2u);  // and two caps of two corners
+    EXPECT_EQ(objObjects(plant(ModelFormat::Obj, t, "tree.obj")).at("Wood").faces, sides);
+    const Glb glb(plant(ModelFormat::Glb, t, "tree.glb"));
+    EXPECT_EQ(glb.indices(0).size(), 6u * 2u * 3u);
+    const auto dxf = dxfFaces(plant(ModelFormat::Dxf, t, "tree.dxf"));
+    EXPECT_EQ(dxf.at("WOOD").size(), 6u);
+    for (const auto& face : dxf.at("WOOD"))
+        EXPECT_EQ(face.size(), 4u);
+}
+
+// Branches of one side are lines and leaves of one or two points have no
+// area: a model of polygons would hold faces its readers refuse ("is a
+// POINT"), or leave them out and lose the branches or leaves unseen. Those
+// formats refuse such a tree, naming the level and the field, before
+// anything is written; COB plants it in the form it has always had, and
+// leaf cards are quads whatever the outline.
+TEST_F(ModelWritersTest, BranchesOfOneSideAndLeavesOfTwoPointsAreRefusedForPolygons) {
+    const SmallTree lines = straightBranch(3, 1);
+    SmallTree twigs_of_lines = straightBranch(3, 6);
+    twigs_of_lines.levels = levelsOf({plainLevel(6), plainLevel(1)});
+    twigs_of_lines.segments.append(segment({0, 0, 0.001}, {0.1, 0, 0.002}, 0.01, 1, 3));
+    SmallTree unused_level = straightBranch(3, 6);
+    unused_level.levels = levelsOf({plainLevel(6), plainLevel(1)});
+    SmallTree flat_leaves = straightBranch(3, 6);
+    flat_leaves.levels[0].LeafNumber = 2;
+    flat_leaves.levels[0].LeafType = kUserLeaf;
+    TLeafShape& two_points = flat_leaves.shapes[kUserLeaf];
+    two_points.LastPoint = 1;
+    two_points.X = {0, 0};
+    two_points.Y = {0, 1};
+
+    const std::string kLinesTail =
+        " makes the branches lines, which have no faces to draw; OBJ, glTF and DXF models need "
+        "2 or more (3 or more for a round branch; COB takes 1)";
+    const struct {
+        const char* what;
+        const SmallTree* tree;
+        LeafForm leaves;
+        std::string error;  // none: every format plants it
+    } cases[] = {
+        {"a trunk of one side", &lines, LeafForm::kOutline, "level 1: DiameterCuts 1" + kLinesTail},
+        {"twigs of one side", &twigs_of_lines, LeafForm::kOutline,
+         "level 2: DiameterCuts 1" + kLinesTail},
+        {"a level of one side without branches", &unused_level, LeafForm::kOutline, ""},
+        {"leaves of two points", &flat_leaves, LeafForm::kOutline,
+         "level 1: leaf type 9 has 2 points, an outline with no area to draw; OBJ, glTF and DXF "
+         "models need 3 or more (or leaf cards; COB takes fewer)"},
+        {"cards of leaves of two points", &flat_leaves, LeafForm::kCard, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantOptions options;
+        options.leaves = c.leaves;
+        EXPECT_NO_THROW(plant(ModelFormat::Cob, *c.tree, "tree.cob", 5, options));
+        for (const ModelFormat format : {ModelFormat::Obj, ModelFormat::Glb, ModelFormat::Dxf}) {
+            const std::string name =
+                std::string("tree.") + kModelFormats[static_cast<std::size_t>(format)].extension;
+            try {
+                plant(format, *c.tree, name, 5, options);
+                EXPECT_EQ(c.error, "") << name;
+            } catch (const Error& e) {
+                EXPECT_EQ(e.what(), c.error) << name;
+                EXPECT_FALSE(std::filesystem::exists(out_ / name)) << name;
+            }
+        }
+        for (const std::string& name : out_.files())
+            std::filesystem::remove(out_ / name);
+    }
+}
+
 // ---- One draw order for all formats ----
 
 // Each writer walks the tree several times, but leaves the generator where
@@ -496,6 +579,51 @@ TEST_F(ModelWritersTest, FailedExportLeavesTheDiskAsItWas) {
     }
 }
 
+// A glb file holds its points as 32-bit floats: a point beyond them is
+// refused, saying where it is in the model's own axes and why, before the
+// file holds any data. The text formats hold such a tree as it is.
+TEST_F(ModelWritersTest, GlbSaysWhereAPointIsBeyondAFloat) {
+    // The trunk's first ring, at the end of its first segment, stands on
+    // the ground; the second segment reaches out.
+    const auto trunkTo = [](TPoint3D end) {
+        SmallTree t = straightBranch(1, 4);
+        t.segments = withStub(
+            {segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2), segment({0, 0, 1}, end, 0.1, 0, 2)});
+        return t;
+    };
+    SmallTree huge_leaves = straightBranch(3, 4);
+    huge_leaves.levels[0].LeafNumber = 3;
+    huge_leaves.levels[0].Length = 0.003;  // the branch's own length: a leaf a segment
+    huge_leaves.levels[0].LeafSize = 1e39;
+    ConstProfile(huge_leaves.levels[0].LeafProfile, 100);
+    ConstProfile(huge_leaves.levels[0].LeafSizeProfile, 200);
+    const std::string kWhy = " is beyond what a glb file's 32-bit floats hold (3.4e+38)";
+    const struct {
+        const char* what;
+        SmallTree tree;
+        std::string error;  // its start, when it ends with kWhy
+    } cases[] = {
+        {"far along x", trunkTo({4.1e38, 0, 1}), "a point of the wood at x = 4.1e+38"},
+        {"far along y", trunkTo({0, -5e38, 1}), "a point of the wood at y = -5e+38"},
+        {"high up", trunkTo({0, 0, 4e38}), "a point of the wood at z = 4e+38"},
+        {"huge leaves", huge_leaves, "a point of the leaves at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            plant(ModelFormat::Glb, c.tree, "tree.glb");
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            const std::string said = e.what();
+            EXPECT_EQ(said.rfind(c.error, 0), 0u) << said;
+            EXPECT_TRUE(said.ends_with(kWhy)) << said;
+        }
+        EXPECT_EQ(out_.files(), std::vector<std::string>{});
+        EXPECT_NO_THROW(plant(ModelFormat::Dxf, c.tree, "tree.dxf"));
+        std::filesystem::remove(out_ / "tree.dxf");
+    }
+}
+
 // ---- Names ----
 
 TEST(ModelFormatOf, TheExtensionPicksTheFormatInAnyCase) {
@@ -514,6 +642,26 @@ TEST(ModelFormatOf, TheExtensionPicksTheFormatInAnyCase) {
     EXPECT_EQ(ModelExtensionList(), ".cob, .obj, .glb or .dxf");
     EXPECT_EQ(MaterialFileFor("out/tree.OBJ"), "out/tree.mtl");
     EXPECT_EQ(MaterialFileFor("out.d/tree"), "out.d/tree.mtl");
+}
+
+// OBJ and MTL split their lines at blanks, so the files beside a model of a
+// name with blanks are named with underscores, and the model and the
+// material file name them so; the folder is never written and keeps its
+// name, as does the model itself.
+TEST_F(ModelWritersTest, FilesBesideAModelWithBlanksInItsNameAreNamedWithout) {
+    EXPECT_EQ(MaterialFileFor("my trees/oak\ttree 2.obj"), "my trees/oak_tree_2.mtl");
+    EXPECT_EQ(
+        PictureFilesFor("my trees/big oak.obj"),
+        (std::vector<std::string>{"my trees/big_oak_bark.png", "my trees/big_oak_bark_normal.png",
+                                  "my trees/big_oak_leaf.png", "my trees/big_oak_leaf_alpha.png"}));
+    std::filesystem::create_directory(out_ / "my trees");
+    const std::string obj = plant(ModelFormat::Obj, oneLevelTree(), "my trees/big oak.obj");
+    EXPECT_EQ(obj.rfind("# Vimble tree\nmtllib big_oak.mtl\n", 0), 0u);
+    const std::string mtl = readFile(out_ / "my trees/big_oak.mtl");
+    EXPECT_NE(mtl.find("\nmap_Kd big_oak_bark.png\n"), std::string::npos) << mtl;
+    EXPECT_NE(mtl.find("\nmap_Kd big_oak_leaf.png\n"), std::string::npos) << mtl;
+    for (const std::string& picture : PictureFilesFor(out_ / "my trees/big oak.obj"))
+        EXPECT_TRUE(std::filesystem::exists(picture)) << picture;
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST(Growth, ErrorsStopGrowthAndKeepAConsistentTree) {
         levels[0].LengthCuts = -2;
         SegmentList segments;
         EXPECT_EQ(growError(levels, segments),
-                  "level 1: LengthCuts -2 takes the branch to profile cell -100, outside 0..99 "
+                  "level 1: LengthCuts -2 takes the branch to profile cell -99, outside 1..100 "
                   "(Range check error)");
         expectConsistent(segments);
         EXPECT_FALSE(segments.complete);

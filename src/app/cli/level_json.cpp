@@ -137,8 +137,10 @@ LoadedTree loadTree(const std::string& path, TreeFileKind kind) {
         tree.seed = description.seed;
         tree.warning = readUserLeaf(tree.levels, tree.shapes).warning;
     }
+    // Named, as every other fault of the file is: the message alone does
+    // not say which of the user's files holds nothing.
     if (tree.levels.empty())
-        throw Error(kNoPropertiesSet);
+        throw Error("'" + path + "': " + kNoPropertiesSet);
     return tree;
 }
 
@@ -152,7 +154,8 @@ void saveTree(const std::string& path, TreeFileKind kind, const LevelList& level
     // Build the whole text first: a level that cannot be written must not
     // leave half a file behind.
     const std::string text = levelsToJson(levels, seed);
-    SafeFileWriter file(path);
+    // The user's work: on the disk before it replaces the old version.
+    SafeFileWriter file(path, FileSync::kToDisk);
     file.write(text);
     file.commit();
 }

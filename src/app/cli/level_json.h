@@ -71,8 +71,8 @@ struct LoadedTree {
 
 // Reads a description of either kind (kind must not be Unknown). Errors name
 // the file. A description of no levels, an empty property file or
-// {"levels": []}, is refused as "No properties set.": it cannot be grown,
-// planted or stored as a property file.
+// {"levels": []}, is refused as "'<path>': No properties set.": it cannot
+// be grown, planted or stored as a property file.
 LoadedTree loadTree(const std::string& path, TreeFileKind kind);
 
 // Writes a description of either kind safely: on failure the target is left

@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <streambuf>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -55,6 +57,37 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+// JSON is UTF-8, and a text saved as UTF-16 or UTF-32 (as some editors on
+// some systems do) would only give a syntax error at its first byte. Such a
+// text opens with a byte order mark, or, since JSON opens with a character
+// of ASCII, with that character and the zero bytes that widen it. Says
+// which it is, from the text's first bytes. Zero bytes alone are no
+// character at all, and are left to the parser.
+std::optional<std::string> wideEncodingOf(std::string_view head) {
+    // A byte past the end matches nothing.
+    const auto at = [&](std::size_t i) {
+        return i < head.size() ? static_cast<unsigned>(static_cast<unsigned char>(head[i]))
+                               : 0x100u;
+    };
+    const auto ascii = [&](std::size_t i) { return at(i) > 0 && at(i) < 0x80; };
+    if ((at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF) ||
+        (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0))
+        return "UTF-32";
+    if ((at(0) == 0xFE && at(1) == 0xFF) || (at(0) == 0xFF && at(1) == 0xFE))
+        return "UTF-16";
+    if ((at(0) == 0 && at(1) == 0 && at(2) == 0 && ascii(3)) ||
+        (ascii(0) && at(1) == 0 && at(2) == 0 && at(3) == 0))
+        return "UTF-32";
+    if ((at(0) == 0 && ascii(1)) || (ascii(0) && at(1) == 0))
+        return "UTF-16";
+    return std::nullopt;
+}
+
+void refuseWideEncoding(std::string_view head, const std::string& opening) {
+    if (const auto encoding = wideEncodingOf(head))
+        throw Error(opening + "JSON must be UTF-8, not " + *encoding + " (save it as UTF-8)");
+}
+
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] ";
 // the user needs only the part after it, which carries line and column.
 std::string withoutJsonPrefix(const char* what) {
@@ -65,6 +98,12 @@ std::string withoutJsonPrefix(const char* what) {
             text.erase(0, close + 2);
     }
     return text;
+}
+
+// A profile's cell in a message, counted from 1 as the profile editor
+// shows it: "cell 1" is the array's first number.
+std::string cellName(std::size_t index) {
+    return "cell " + std::to_string(index + 1);
 }
 
 // Checks an integer against [lo, hi]; where() opens the message. It is
@@ -248,7 +287,7 @@ bool DescriptionReader::scalar(const JsonValue& value) {
             int64_t v = 0;
             auto error = integerError(
                 value, 0, std::numeric_limits<uint8_t>::max(),
-                [&] { return whereOf(*field_) + ": cell " + std::to_string(cell); }, v);
+                [&] { return whereOf(*field_) + ": " + cellName(cell); }, v);
             if (error && !cell_fault_)
                 cell_fault_ = std::move(error);
             std::get<TProfile*>(slots_.slots[*field_])->values[cell] = static_cast<uint8_t>(v);
@@ -296,7 +335,7 @@ bool DescriptionReader::container(bool object) {
         case Place::kProfile: {
             const std::size_t cell = cells_++;
             if (cell < kProfileCells && !cell_fault_)
-                cell_fault_ = whereOf(*field_) + ": cell " + std::to_string(cell) +
+                cell_fault_ = whereOf(*field_) + ": " + cellName(cell) +
                               ": expected an integer, got " + describe(shape);
             break;
         }
@@ -419,20 +458,37 @@ class JsonFileBuffer : public std::streambuf {
             throw Error(tooLargeForADescription(path, kMaxJsonBytes));
     }
 
+    // Whether the reading stopped at a fault of the buffer's own, whose
+    // message names the file already.
+    bool failed() const { return failed_; }
+
   protected:
     int_type underflow() override {
+        try {
+            return nextChunk();
+        } catch (const Error&) {
+            failed_ = true;
+            throw;
+        }
+    }
+
+  private:
+    int_type nextChunk() {
         const std::size_t n = reader_.read(chunk_, sizeof chunk_);
         if (n == 0) {
             if (reader_.overLimit())
                 throw Error(tooLargeForADescription(reader_.path(), kMaxJsonBytes));
             return traits_type::eof();
         }
+        if (first_chunk_) {
+            first_chunk_ = false;
+            refuseWideEncoding(std::string_view(chunk_, n), "'" + reader_.path() + "': ");
+        }
         watchTokens(n);
         setg(chunk_, chunk_, chunk_ + n);
         return traits_type::to_int_type(chunk_[0]);
     }
 
-  private:
     void watchTokens(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             const char c = chunk_[i];
@@ -467,11 +523,14 @@ class JsonFileBuffer : public std::streambuf {
     bool in_string_ = false;
     bool escaped_ = false;
     std::size_t token_ = 0;
+    bool first_chunk_ = true;
+    bool failed_ = false;
 };
 
 }  // namespace
 
 JsonDescription descriptionFromJson(std::string_view text) {
+    refuseWideEncoding(text, "");
     JsonDescription description;
     DescriptionReader reader(description.levels, description.seed);
     JsonValue::sax_parse(text, &reader);
@@ -490,11 +549,11 @@ JsonDescription descriptionFromJsonFile(const std::string& path) {
     try {
         JsonValue::sax_parse(in, &reader);
     } catch (const Error& e) {
-        const std::string text = e.what();
-        // The buffer's own refusals name the file already.
-        if (text.rfind("'" + path + "'", 0) == 0)
+        // The buffer's own refusals, and the reader's failures under it,
+        // name the file already.
+        if (buffer.failed())
             throw;
-        throw Error("'" + path + "': " + text);
+        throw Error("'" + path + "': " + e.what());
     }
     return description;
 }

@@ -11,17 +11,21 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/cli/commands.h"
+#include "app/cli/force_option.h"
 #include "app/cli/level_json.h"
 #include "app/cli/seed_option.h"
 #include "export/export_model.h"
 #include "export/model_size.h"
+#include "export/obj_writer.h"
 #include "export/plant_options.h"
 #include "export/png_file.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/random.h"
+#include "tree/safe_file.h"
 
 namespace vimble::cli {
 
@@ -29,6 +33,7 @@ const CommandSyntax kPlantCommand{
     "plant",
     "Usage: vimble plant TREE OUT [--seed N] [--max-size SIZE] [--leaves outline|card]\n"
     "                             [--up y|z] [--bark FILE.png] [--leaf FILE.png]\n"
+    "                             [--force]\n"
     "\n"
     "Grows the tree description TREE (.dat or .json) and writes the tree as the\n"
     "model file OUT: COB, OBJ (+ MTL), glTF binary or DXF, chosen by OUT's\n"
@@ -53,8 +58,11 @@ const CommandSyntax kPlantCommand{
     "                   program's own (then without a normal map)\n"
     "  --leaf FILE.png  the leaf picture instead of the program's own: the\n"
     "                   outline's box fills it, the leaf's base at the bottom\n"
-    "                   centre; its alpha cuts the leaf\n",
-    {"--seed", "--max-size", "--leaves", "--up", "--bark", "--leaf"}};
+    "                   centre; its alpha cuts the leaf\n"
+    "  --force          replace OUT (and an OBJ model's material file and\n"
+    "                   pictures) also when it is write-protected\n",
+    {"--seed", "--max-size", "--leaves", "--up", "--bark", "--leaf"},
+    {kForceOption}};
 
 namespace {
 
@@ -71,8 +79,15 @@ std::optional<uint64_t> parseDigits(std::string_view text) {
     return value;
 }
 
+// What a --max-size text is: a size, none that is 0 (no model is that
+// small, so a limit of 0 bytes is a slip worth its own words), or no size.
+struct SizeOption {
+    std::optional<uint64_t> bytes;
+    bool zero = false;
+};
+
 // "1500", "700K", "2G", "1t": bytes, or a number of KiB, MiB, GiB or TiB.
-std::optional<uint64_t> parseSize(std::string_view text) {
+SizeOption parseSize(std::string_view text) {
     int shift = 0;
     if (!text.empty()) {
         switch (std::toupper(static_cast<unsigned char>(text.back()))) {
@@ -95,9 +110,11 @@ std::optional<uint64_t> parseSize(std::string_view text) {
     if (shift > 0)
         text.remove_suffix(1);
     const std::optional<uint64_t> number = parseDigits(text);
-    if (!number || *number == 0 || *number > (UINT64_MAX >> shift))
-        return std::nullopt;
-    return *number << shift;
+    if (number && *number == 0)
+        return {std::nullopt, true};
+    if (!number || *number > (UINT64_MAX >> shift))
+        return {};
+    return {*number << shift, false};
 }
 
 // The --max-size that would let a model of `bytes` through, rounded up to a
@@ -119,21 +136,23 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
     const std::string& model_path = line.names[1];
     std::optional<uint64_t> seed;
     if (const std::string* text = line.value("--seed")) {
-        seed = parseDigits(*text);
+        seed = parseSeed(*text);
         if (!seed)
-            return usageError(
-                err, syntax.name,
-                "'" + *text + "' is not a valid seed, a number 0..18446744073709551615");
+            return usageError(err, syntax.name,
+                              "'" + *text + "' is not a valid seed, a number " + kSeedRange);
     }
     uint64_t max_size = kDefaultModelSizeLimit;
     if (const std::string* text = line.value("--max-size")) {
-        const std::optional<uint64_t> size = parseSize(*text);
-        if (!size)
+        const SizeOption size = parseSize(*text);
+        if (size.zero)
+            return usageError(err, syntax.name,
+                              "'" + *text + "' is not a valid size: the limit must be above 0");
+        if (!size.bytes)
             return usageError(err, syntax.name,
                               "'" + *text +
                                   "' is not a valid size, a number of bytes or one with K, M, "
                                   "G or T");
-        max_size = *size;
+        max_size = *size.bytes;
     }
     PlantOptions options;
     if (const std::string* text = line.value("--leaves")) {
@@ -176,6 +195,17 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         return usageError(err, syntax.name,
                           "'" + model_path + "': unknown model type; the name must end in " +
                               ModelExtensionList());
+    // A write-protected file is refused before the tree is grown. An OBJ
+    // model's material file and pictures lie beside the file a link points
+    // to, as the writer puts them.
+    std::vector<std::string> replaced{model_path};
+    if (*format == ModelFormat::Obj) {
+        const std::string model_file = linkTargetOf(model_path);
+        replaced.push_back(MaterialFileFor(model_file));
+        for (const std::string& picture : PictureFilesFor(model_file))
+            replaced.push_back(picture);
+    }
+    refuseWriteProtected(syntax, line, replaced);
 
     const LoadedTree tree = loadTree(tree_path, *kind);
     if (tree.warning)
