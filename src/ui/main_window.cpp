@@ -39,6 +39,7 @@
 #include "tree/numeric.h"
 #include "tree/property_file.h"
 #include "tree/safe_file.h"
+#include "tree/write_protection.h"
 #include "ui/busy_cursor.h"
 #include "ui/control_fit.h"
 #include "ui/description_history.h"
@@ -54,6 +55,7 @@
 #include "ui/sample_source.h"
 #include "ui/seed_box.h"
 #include "ui/settings/program_settings.h"
+#include "ui/settings/settings_session.h"
 #include "ui/status_line.h"
 #include "ui/tabbed_notebook.h"
 #include "ui/unsaved_changes.h"
@@ -488,7 +490,8 @@ void TMain::FormDestroy() {
 }
 
 void TMain::ReadSettings() {
-    const ProgramSettings s = readSettings(settings_path_);
+    settings_ = std::make_unique<SettingsSession>(settings_path_);
+    const ProgramSettings& s = settings_->values();
 
     QFont form_font(text(s.font.Name));
     if (s.font.Size > 0)
@@ -517,6 +520,7 @@ void TMain::ReadSettings() {
     view_.DrawWidth = s.view.DrawWidth;
     restoreWindow(s.window);
     saver1.choice = plantLeafChoice(s.plant.leaves);
+    Preview1->setLeafForm(s.plant.leaves);
 }
 
 void TMain::WriteSettings() {
@@ -533,10 +537,21 @@ void TMain::WriteSettings() {
     s.window = windowNow();
     s.plant.leaves = leafFormOfChoice(saver1.choice->selected);
     try {
-        writeSettings(settings_path_, s);
+        settings_->save(s);
     } catch (const Error& e) {
         dialogs_.error(text(e.what()));
     }
+}
+
+void TMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // What start-up found wrong with the settings file is said once, in a
+    // box over the window rather than before it is there.
+    if (settings_notice_shown_ || settings_->notice().empty())
+        return;
+    settings_notice_shown_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { dialogs_.warning(text(settings_->notice())); }, Qt::QueuedConnection);
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
@@ -847,6 +862,19 @@ void TMain::BitBtn9Click() {
     saveDescription();
 }
 
+namespace {
+
+// Whether `files` may be replaced: one the user made write-protected only
+// when the user says so.
+bool mayReplace(Dialogs& dialogs, const char* caption, const std::vector<std::string>& files) {
+    const std::optional<std::string> file = firstWriteProtected(files);
+    return !file || dialogs.confirm(text(caption),
+                                    QStringLiteral("'%1' is write-protected. Replace it?")
+                                        .arg(QFile::decodeName(QByteArray::fromStdString(*file))));
+}
+
+}  // namespace
+
 bool TMain::saveDescription() {
     if (Label3->text() == text(kNoName))
         return SaveAs();
@@ -854,6 +882,8 @@ bool TMain::saveDescription() {
         dialogs_.warning(text(kNoPropertiesSet));
         return false;
     }
+    if (!mayReplace(dialogs_, "Save properties", {fileNameOf(Label3->text())}))
+        return false;
     try {
         SaveProperties(fileNameOf(Label3->text()), model_.levels);
     } catch (const Error& e) {
@@ -881,6 +911,8 @@ bool TMain::SaveAs() {
     if (!answer)
         return false;
     fsave.file_name = answer->file_name;
+    if (!mayReplace(dialogs_, "Save properties", {fileNameOf(answer->file_name)}))
+        return false;
     try {
         SaveProperties(fileNameOf(answer->file_name), model_.levels);
     } catch (const Error& e) {
@@ -915,8 +947,22 @@ void TMain::PlantCommand() {
     PlantOptions options;
     options.leaves = leafFormOfChoice(answer->choice.value_or(saver1.choice->selected));
     saver1.choice = plantLeafChoice(options.leaves);
+    // The preview shows the leaves as the plants now make them.
+    if (Preview1->leafForm() != options.leaves) {
+        Preview1->setLeafForm(options.leaves);
+        preview_stamp_.reset();
+        updatePreview();
+    }
     if (!target.format)
         return;
+    try {
+        if (!mayReplace(dialogs_, "Plant tree to disk",
+                        filesPlantedAs(*target.format, fileNameOf(target.file_name))))
+            return;
+    } catch (const Error& e) {
+        dialogs_.error(text(e.what()));  // a loop of links
+        return;
+    }
     // A few kilobytes of description can make a model of many gigabytes:
     // beyond what tools open comfortably, the user says whether to go on.
     try {

@@ -30,6 +30,10 @@ class QPushButton;
 class QScrollBar;
 class QToolButton;
 
+namespace vimble {
+class SettingsSession;
+}
+
 namespace vimble::ui {
 
 class DescriptionHistory;
@@ -192,6 +196,7 @@ class TMain : public QWidget, private UndoTarget {
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -257,6 +262,9 @@ class TMain : public QWidget, private UndoTarget {
     Dialogs& dialogs_;
     HelpSystem& help_;
     std::string settings_path_;
+    // The settings file as start-up read it, for writing it back.
+    std::unique_ptr<SettingsSession> settings_;
+    bool settings_notice_shown_ = false;
     ViewState view_;
     int notebook_width_;
     QSize notebook_minimum_;

@@ -235,6 +235,23 @@ TEST_F(LeafEditorTest, AddPointOnAMarkerFollowsItTenPixelsRight) {
     }
 }
 
+TEST_F(LeafEditorTest, AddPointFromTheWindowsMenuBecomesTheLastPoint) {
+    TLeafset& w = window();
+    tlfpoint* first = w.InsertPoint(1, 20, 20);
+    tlfpoint* second = w.InsertPoint(2, 180, 20);
+    w.Image1MouseMove(first);  // a marker selected does not matter here
+    w.Addpoint1->trigger();
+    ASSERT_EQ(w.CountPoints(), 4);
+    EXPECT_EQ(w.PointAt(1), first);
+    EXPECT_EQ(w.PointAt(2), second);
+    EXPECT_EQ(outlinePositions(), (std::vector<QPoint>{{20, 20}, {180, 20}, {0, 0}}));
+    const std::optional<TLeafShape> shape = w.StoreLeafShape();
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(shape->LastPoint, 2);
+    EXPECT_EQ(shape->X[2], -1);
+    EXPECT_EQ(shape->Y[2], 1);
+}
+
 TEST_F(LeafEditorTest, TwoBackgroundAddsStoreAtTheCorner) {
     TLeafset& w = window();
     w.Addpoint1->trigger();

@@ -186,6 +186,39 @@ TEST_F(ProfileEditorTest, LineDragSetsTheCellsOnRelease) {
     EXPECT_EQ(editor.ProfileBuffer.values[5], 30);
 }
 
+TEST_F(ProfileEditorTest, LinesReachTheFirstAndTheLastCell) {
+    editor.Line2Click();
+    open(filled(7));          // lays the plot out, for the points below
+    std::vector<int> rising;  // 0, 2, ... 100
+    for (int v = 0; v <= 100; v += 2)
+        rising.push_back(v);
+    const struct {
+        const char* name;
+        QPoint press;
+        QPoint release;
+        int first;  // the line covers cells first .. first + 50
+    } cases[] = {
+        {"from cell 0", at(0, 0), at(50, 100), 0},
+        {"to cell 0", at(50, 100), at(0, 0), 0},
+        {"from the plot's left edge", QPoint(editor.PlotLeft(), kPlotBase), at(50, 100), 0},
+        {"from cell 99", at(99, 100), at(49, 0), 49},
+        {"to cell 99", at(49, 0), at(99, 100), 49},
+    };
+    for (const auto& c : cases) {
+        open(filled(7));
+        press(c.press);
+        drag(c.release);
+        release(c.release);
+        EXPECT_EQ(cells(editor.ProfileBuffer, c.first, c.first + 50), rising) << c.name;
+        if (c.first > 0) {
+            EXPECT_EQ(editor.ProfileBuffer.values[c.first - 1], 7) << c.name;
+        }
+        if (c.first + 50 < kProfileCells - 1) {
+            EXPECT_EQ(editor.ProfileBuffer.values[c.first + 51], 7) << c.name;
+        }
+    }
+}
+
 TEST_F(ProfileEditorTest, LineStartsOnlyFromAPressOfTheSameDrag) {
     editor.Line2Click();
     open(filled(7));

@@ -2,12 +2,15 @@
 // typed values are stored and reloaded, and the thumbnails with the profile
 // editor.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -243,6 +246,62 @@ TEST_F(WindowTest, LeavingABoxStoresTheTab) {
     EXPECT_EQ(model.levels[1].ChildMax, 12);
     EXPECT_EQ(model.levels.currentIndex(), 0);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WindowTest, EnterThenCtrlZInTheSameBoxUndoesTheStore) {
+    showActive();
+    addLevels(1);
+    selectLevel(0);
+    PropertyPage& p = page();
+    p.Edit1->setFocus();
+    const QString shown = p.Edit1->text();
+    const long double before = model.levels[0].MaxDiameter;
+    typeInto(p.Edit1, "2.5");
+    QTest::keyClick(p.Edit1, Qt::Key_Return);
+    ASSERT_EQ(model.levels[0].MaxDiameter, 2.5);
+    // Once Enter has stored it, the keys belong to the window's history,
+    // not to the box's own undo of the typing.
+    QTest::keyClick(p.Edit1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model.levels[0].MaxDiameter, before);
+    EXPECT_EQ(p.Edit1->text(), shown);
+    EXPECT_EQ(model.levels.CountLevels(), 1) << "one step, not the Add before it";
+    QTest::keyClick(p.Edit1, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(model.levels[0].MaxDiameter, 2.5);
+    EXPECT_EQ(p.Edit1->text(), "2.5");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WindowTest, ABoxsContextMenuIsNoExitEvenWithABadValue) {
+    showActive();
+    addLevels(1);
+    selectLevel(0);
+    PropertyPage& p = page();
+    p.Edit1->setFocus();
+    const long double before = model.levels[0].MaxDiameter;
+    typeInto(p.Edit1, "abc");
+    // The menu may run a loop of its own or just pop up: either way it is
+    // closed once it is up, and nothing may have been said by then.
+    bool menu_seen = false;
+    const auto closeMenu = [&] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menu_seen = true;
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().at(0);
+            menu->close();
+        }
+    };
+    QTimer::singleShot(0, &p, closeMenu);
+    const QPoint at = p.Edit1->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, p.Edit1->mapToGlobal(at));
+    QApplication::sendEvent(p.Edit1, &menu);
+    closeMenu();
+    QApplication::processEvents();
+    EXPECT_TRUE(menu_seen);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().at(0);
+    EXPECT_EQ(p.Edit1->text(), "abc");
+    EXPECT_EQ(model.levels[0].MaxDiameter, before);
+    // The text waits in the box for a store, which says why it fails.
+    QTest::keyClick(p.Edit1, Qt::Key_Return);
+    EXPECT_EQ(dialogs.texts(), Names{"'abc' is not a valid floating point value"});
 }
 
 TEST_F(WindowTest, TheCheckBoxIsStoredWhenClicked) {

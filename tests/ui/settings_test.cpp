@@ -188,6 +188,8 @@ TEST_F(SettingsFile, ValuesAsTheyAreRead) {
         {"[Slider]\nAverage=32768\n", [](auto& s) { return s.generators.Average == 10; }},
         {"[Slider]\nDeviation=\n",
          [](auto& s) { return s.generators.Deviation == roundToReal48(0.3L); }},
+        // Editors that begin a file with a byte order mark still give a section.
+        {"\xEF\xBB\xBF[Font]\nSize=12\n", [](auto& s) { return s.font.Size == 12; }},
         // The first entry of a name counts.
         {"[LeafSet]\nGrdInterval=5\ngrdinterval=6\n",
          [](auto& s) { return s.leafGrid.GrdInterval == 5; }},
@@ -217,6 +219,14 @@ std::string writeError(const std::string& path, const ProgramSettings& s = {}) {
         return e.what();
     }
     return "";
+}
+
+// A failed write names the file once and says why, in the system's words.
+void expectWriteFailure(const std::string& message, const std::string& path,
+                        const std::string& reason) {
+    EXPECT_TRUE(message.starts_with("Unable to write to " + path + ": ")) << message;
+    EXPECT_NE(message.find(reason), std::string::npos) << message;
+    EXPECT_EQ(message.find(path), message.rfind(path)) << message;
 }
 
 // Reading, writing and reading again gives what the first read gave: a
@@ -292,7 +302,7 @@ TEST_F(SettingsFile, MakesTheSettingsFolder) {
 TEST_F(SettingsFile, FolderThatIsAFileCannotBeWritten) {
     write("not a folder", "plain");
     const std::string target = path("plain/Vimble.Ini");
-    EXPECT_EQ(writeError(target), "Unable to write to " + target);
+    expectWriteFailure(writeError(target), target, "Not a directory");
     EXPECT_EQ(readWholeFile(path("plain")), "not a folder");
 }
 
@@ -301,7 +311,7 @@ TEST_F(SettingsFile, ReadOnlyFolderKeepsTheOldFile) {
         GTEST_SKIP() << "the superuser writes into read-only folders";
     const std::string old_file = write("[View]\nZoom=3\n");
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(writeError(old_file), "Unable to write to " + old_file);
+    expectWriteFailure(writeError(old_file), old_file, "Permission denied");
     EXPECT_EQ(readWholeFile(old_file), "[View]\nZoom=3\n");
 }
 
@@ -321,7 +331,7 @@ TEST_F(SettingsFile, WriteThatFailsHalfwayKeepsTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::sigaction(SIGXFSZ, &old_action, nullptr);
 
-    EXPECT_EQ(message, "Unable to write to " + old_file);
+    expectWriteFailure(message, old_file, "File too large");
     EXPECT_EQ(readWholeFile(old_file), "[View]\nZoom=3\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
         << "no temporary file is left behind";

@@ -189,7 +189,10 @@ TEST_F(WindowTest, AFailedSettingsWriteIsReported) {
     writeFile(path("blocker"), "not a folder");
     const std::string unwritable = path("blocker") + "/Vimble.Ini";
     { TMain w(model, dialogs, help, unwritable); }
-    EXPECT_EQ(dialogs.texts(), Names{"Unable to write to " + unwritable});
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.starts_with("Unable to write to " + unwritable + ": "))
+        << dialogs.messages[0].text;
+    EXPECT_NE(dialogs.messages[0].text.find("Not a directory"), std::string::npos);
 }
 
 TEST_F(WindowTest, CloseEndsTheProgramLikeTheCloseBox) {

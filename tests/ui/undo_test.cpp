@@ -5,18 +5,27 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sample_leaf.h"
 #include "tree/level.h"
+#include "tree/numeric.h"
 #include "ui/description_history.h"
+#include "ui/leaf_marker.h"
+#include "ui/leaf_shape_editor.h"
 #include "ui/seed_box.h"
 #include "ui/status_line.h"
 #include "ui/thumbnail.h"
@@ -71,6 +80,7 @@ class UndoTest : public WindowTest {
         for (std::size_t i = 0; i < want.levels.size(); ++i)
             EXPECT_EQ(differences(model.levels[static_cast<int>(i)], want.levels[i]), Names{})
                 << "level " << i + 1;
+        EXPECT_EQ(model.levels.currentIndex(), want.selected);
         EXPECT_EQ(model.shapes[kUserLeaf], want.user_leaf);
         EXPECT_EQ(window().Label3->text().toStdString(), want.file);
         // The list box has one item a level, the selected one marked, and the
@@ -104,6 +114,28 @@ ProfileValues ramp() {
     return v;
 }
 
+// Which level a step selects when it is undone or redone: the level it
+// changed, which the page then shows; for Add the selection stays, unless
+// the level taken away was the selected one; New and Get put the whole list
+// back, its selection with it.
+struct Selects {
+    enum Kind { kTheLevelItChanged, kAsItWas, kAsRecorded } kind;
+    int level = -1;  // kTheLevelItChanged
+};
+
+std::optional<int> selectionAfter(const Selects& rule, std::optional<int> before_key,
+                                  const State& recorded, int count) {
+    switch (rule.kind) {
+        case Selects::kTheLevelItChanged:
+            return rule.level;
+        case Selects::kAsItWas:
+            return before_key && *before_key < count ? before_key : std::nullopt;
+        case Selects::kAsRecorded:
+            break;
+    }
+    return recorded.selected;
+}
+
 TEST_F(UndoTest, AChainOfEveryKindOfEditGoesBackAndForthFieldForField) {
     TMain& w = window();
     showActive();
@@ -116,65 +148,180 @@ TEST_F(UndoTest, AChainOfEveryKindOfEditGoesBackAndForthFieldForField) {
 
     std::vector<State> states{now()};
     std::vector<std::string> steps;
-    const auto step = [&](const std::string& name) {
+    std::vector<Selects> selects;
+    const auto step = [&](const std::string& name, Selects rule) {
         ASSERT_TRUE(dialogs.messages.empty()) << name << ": " << dialogs.texts().at(0);
         states.push_back(now());
         steps.push_back(name);
+        selects.push_back(rule);
     };
+    const Selects kept{Selects::kAsItWas};
+    const Selects whole{Selects::kAsRecorded};
+    const auto level = [](int index) { return Selects{Selects::kTheLevelItChanged, index}; };
 
     for (int i = 1; i <= 3; ++i) {
         w.BitBtn5Click();
-        step("Add " + std::to_string(i));
+        step("Add " + std::to_string(i), kept);
     }
     selectLevel(0);
     typeInto(page().Edit1, QStringLiteral("2.5"));
     QTest::keyClick(page().Edit1, Qt::Key_Return);
-    step("Max diameter typed and stored");
+    step("Max diameter typed and stored", level(0));
     profile_editor.answers.push_back(ramp());
     QTest::mouseClick(page().imagx1, Qt::LeftButton);
-    step("diameter profile drawn");
+    step("diameter profile drawn", level(0));
     chooseTab(2);
     QTest::mouseClick(page().CheckBox1, Qt::LeftButton);
-    step("absolute angle checked");
+    step("absolute angle checked", level(0));
     chooseTab(5);
     page().ComboBox1->setCurrentIndex(7);
     emit page().ComboBox1->activated(7);
-    step("leaf type picked");
+    step("leaf type picked", level(0));
     leaf_editor.answers.push_back(triangle());
     page().ComboBox1->setCurrentIndex(PropertyPage::kEditUserLeafItem);
     emit page().ComboBox1->activated(PropertyPage::kEditUserLeafItem);
-    step("user leaf edited");
+    step("user leaf edited", level(0));
     selectLevel(1);
     chooseTab(1);
     page().Edit2->setFocus();
     typeInto(page().Edit2, QStringLiteral("40"));
     QTest::keyClick(page().Edit2, Qt::Key_Tab);
-    step("length noise stored by leaving the box");
+    step("length noise stored by leaving the box", level(1));
     selectLevel(0);
     w.BitBtn6Click();
-    step("level 1 deleted, its user leaf moved to the new first");
+    step("level 1 deleted, its user leaf moved to the new first", level(0));
     dialogs.question_answers.push_back(SaveAnswer::kDiscard);
     w.BitBtn7Click();
-    step("New");
+    step("New", whole);
     getFile(other);
-    step("Get");
+    step("Get", whole);
     // One step a change: the Add and New before the chain, then the chain.
     ASSERT_EQ(states.size(), 13u);
     EXPECT_EQ(w.history().stack().count(), 2 + 12);
     // New was asked about the changed levels; nothing else was.
     EXPECT_EQ(dialogs.questions, std::vector<std::string>{"Save changes to (noname)?"});
 
+    // Each state again, with the selection the step gives it.
+    const auto expectAfterKey = [&](std::size_t state, std::size_t step_index,
+                                    std::optional<int> before_key, const std::string& what) {
+        State want = states[state];
+        want.selected = selectionAfter(selects[step_index], before_key, states[state],
+                                       static_cast<int>(want.levels.size()));
+        expectState(want, what + steps[step_index]);
+    };
     for (std::size_t i = states.size() - 1; i > 0; --i) {
+        const std::optional<int> before_key = model.levels.currentIndex();
         pressUndo();
-        expectState(states[i - 1], "undo of " + steps[i - 1]);
+        expectAfterKey(i - 1, i - 1, before_key, "undo of ");
     }
     for (std::size_t i = 1; i < states.size(); ++i) {
+        const std::optional<int> before_key = model.levels.currentIndex();
         if (i % 2 == 0)
             QTest::keyClick(&w, Qt::Key_Y, Qt::ControlModifier);
         else
             QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        expectState(states[i], "redo of " + steps[i - 1]);
+        expectAfterKey(i, i - 1, before_key, "redo of ");
     }
+}
+
+TEST_F(UndoTest, UndoOfAnEditOnAnotherLevelSelectsItAndShowsItsOldValue) {
+    showActive();
+    addLevels(2);
+    selectLevel(1);
+    const QString old_text = page().Edit1->text();
+    const TLevel old_level = model.levels[1];
+    typeInto(page().Edit1, QStringLiteral("3.25"));
+    QTest::keyClick(page().Edit1, Qt::Key_Return);
+    ASSERT_NE(model.levels[1], old_level);
+    // Level 1 is selected and shown when the edit of level 2 is undone.
+    selectLevel(0);
+    model.levels[0].MaxDiameter = 0.5L;
+    page().LoadPage(page().currentTab());
+    ASSERT_NE(page().Edit1->text(), old_text);
+
+    pressUndo();
+    EXPECT_EQ(model.levels.currentIndex(), std::optional<int>(1));
+    EXPECT_EQ(window().ListBox1->currentRow(), 1);
+    EXPECT_EQ(model.levels[1], old_level);
+    EXPECT_EQ(page().Edit1->text(), old_text);
+
+    selectLevel(0);
+    QTest::keyClick(&window(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(window().ListBox1->currentRow(), 1);
+    EXPECT_EQ(page().Edit1->text(), QStringLiteral("3.25"));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(UndoTest, TheFirstPickOfAnEmptyUserLeafAndItsDrawingAreOneStep) {
+    showActive();
+    addLevels(1);
+    selectLevel(0);
+    chooseTab(5);
+    ASSERT_EQ(model.shapes[kUserLeaf].LastPoint, 0);
+    const State before = now();
+    const int steps = window().history().stack().count();
+    leaf_editor.answers.push_back(triangle());
+    page().ComboBox1->setCurrentIndex(kUserLeaf);
+    emit page().ComboBox1->activated(kUserLeaf);
+    ASSERT_EQ(model.levels[0].LeafType, kUserLeaf);
+    ASSERT_EQ(model.shapes[kUserLeaf], triangle());
+    const State after = now();
+    EXPECT_EQ(window().history().stack().count(), steps + 1);
+
+    pressUndo();
+    expectState(before, "undo of the pick");
+    EXPECT_EQ(page().ComboBox1->currentIndex(), before.levels[0].LeafType);
+    QTest::keyClick(&window(), Qt::Key_Y, Qt::ControlModifier);
+    expectState(after, "redo of the pick");
+    EXPECT_EQ(page().ComboBox1->currentIndex(), kUserLeaf);
+}
+
+TEST_F(UndoTest, MovingAUserLeafPointByOnePixelIsAStep) {
+    // The real editor, for a move as small as the user can make.
+    TLeafset leafset(model.leafGrid, dialogs);
+    window().setEditors(&profile_editor, &leafset);
+    showActive();
+    addLevels(1);
+    // Level 1 has the user leaf already, its first point a pixel right of
+    // the base. The level's record keeps coordinates to half a byte step,
+    // so moving that point one more pixel changes the leaf alone.
+    TLeafShape leaf = triangle();
+    leaf.X[0] = roundToReal48(0.01L);
+    model.shapes[kUserLeaf] = leaf;
+    model.levels[0].LeafType = kUserLeaf;
+    writeUserLeafBlock(model.levels[0], leaf);
+    selectLevel(0);
+    chooseTab(5);
+    const State before = now();
+    const int steps = window().history().stack().count();
+
+    QTimer::singleShot(0, &leafset, [&] {
+        // What the platform sends as a marker is dragged one pixel right.
+        tlfpoint* point = leafset.PointAt(1);
+        const std::unique_ptr<QMimeData> data(markerDragData(point->id()));
+        const QPoint to = point->pos() + QPoint(1, 0);
+        QDragEnterEvent enter(to, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&leafset, &enter);
+        QDragMoveEvent move(to, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&leafset, &move);
+        QDropEvent drop(QPointF(to), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&leafset, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        leafset.BitBtn1->click();
+    });
+    page().ComboBox1->setCurrentIndex(PropertyPage::kEditUserLeafItem);
+    emit page().ComboBox1->activated(PropertyPage::kEditUserLeafItem);
+    EXPECT_EQ(model.shapes[kUserLeaf].X[0], roundToReal48(0.02L));
+    ASSERT_EQ(differences(model.levels[0], before.levels[0]), Names{});
+    EXPECT_EQ(window().history().stack().count(), steps + 1);
+
+    // A window manager gives the window its activation back when the
+    // editor closes; offscreen, that is done here.
+    showActive();
+    pressUndo();
+    expectState(before, "undo of the move");
+    QTest::keyClick(&window(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(model.shapes[kUserLeaf].X[0], roundToReal48(0.02L));
 }
 
 TEST_F(UndoTest, StoringWhatABoxAlreadyShowsIsNoStep) {

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "grow/growth.h"
+#include "tree/error.h"
 #include "tree/level_list.h"
 #include "tree/numeric.h"
 #include "tree/random.h"
@@ -142,6 +147,78 @@ TEST(Drawable, CoordinatesAndPensOfSixteenBits) {
     EXPECT_TRUE(drawable(projectedBounds(dot, view), view, {200, 200}));
     view.DrawWidth = true;  // a pen 40000 wide
     EXPECT_FALSE(drawable(projectedBounds(dot, view), view, {200, 200}));
+}
+
+// A canvas that takes the drawing and keeps nothing.
+struct NullCanvas : Canvas {
+    void fillWhite(int, int, int, int) override {}
+    void drawLines(int, std::span<const ScreenLine>) override {}
+    void drawText(int, int, std::string_view) override {}
+};
+
+bool drawingFails(const SegmentList& segments, const ViewState& view, ViewSize size) {
+    NullCanvas canvas;
+    try {
+        DrawTree(canvas, segments, view, size);
+    } catch (const Error&) {
+        return true;
+    }
+    return false;
+}
+
+TEST(Drawable, TheLimitIsWhereTheDrawingsRoundingPutsIt) {
+    // A coordinate or a pen width is drawn rounded to the nearest pixel: 0.4
+    // of a pixel beyond either end of 16 bits still rounds inside, 0.6 does
+    // not. drawable() must say what the drawing then does.
+    const ViewSize size{200, 200};
+    enum class What { kX, kY, kPen };
+    const struct {
+        What what;
+        double value;
+        bool inside;
+    } cases[] = {
+        {What::kX, 32767.4, true},   {What::kX, 32767.6, false},  {What::kX, 32766.6, true},
+        {What::kX, -32768.4, true},  {What::kX, -32768.6, false}, {What::kX, -32767.6, true},
+        {What::kY, 32767.4, true},   {What::kY, 32767.6, false},  {What::kY, -32768.4, true},
+        {What::kY, -32768.6, false}, {What::kPen, 32767.4, true}, {What::kPen, 32767.6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.what) << " at " << c.value);
+        ViewState view;  // a zoom of 10
+        double diameter = 0;
+        // A dot at the model's origin, which lands at W / 2 + OffsetX.
+        if (c.what == What::kX)
+            view.OffsetX = c.value - size.W / 2.0;
+        else if (c.what == What::kY)
+            view.OffsetY = c.value - size.H / 2.0;
+        else
+            diameter = 2 * c.value / static_cast<double>(view.Zoom);
+        const SegmentList dot = withStub({segment({0, 0, 0}, {0, 0, 0}, diameter)});
+        EXPECT_EQ(drawable(projectedBounds(dot, view), view, size), c.inside);
+        EXPECT_EQ(drawingFails(dot, view, size), !c.inside);
+        // The end of a segment counts as its start does: a stick that ends
+        // where the dot is, starting a unit towards the middle of the view.
+        const double inwards = c.value > 0 ? 1 : -1;
+        const SegmentList stick = withStub({segment({0, 0, inwards}, {0, 0, 0}, diameter)});
+        EXPECT_EQ(drawable(projectedBounds(stick, view), view, size), c.inside);
+        EXPECT_EQ(drawingFails(stick, view, size), !c.inside);
+    }
+}
+
+TEST(Fit, AFittedThickTreeIsDrawable) {
+    // Segments so thick that their pens, not the room, set the zoom.
+    for (const double diameter : {1.0, 7.5, 1e3}) {
+        SCOPED_TRACE(diameter);
+        const SegmentList thick = withStub({segment({0, 0, 0}, {1e-7, 0, 1e-6}, diameter)});
+        ViewState view;
+        const std::optional<ViewFrame> frame = fitView(thick, view, {300, 300}, 10);
+        ASSERT_TRUE(frame);
+        const ViewState fitted = framed(view, *frame);
+        EXPECT_LE(penWidth(thick[1], fitted), std::numeric_limits<int16_t>::max() - 1);
+        EXPECT_GE(penWidth(thick[1], fitted), std::numeric_limits<int16_t>::max() - 2);
+        EXPECT_TRUE(drawable(projectedBounds(thick, fitted), fitted, {300, 300}));
+        EXPECT_FALSE(drawingFails(thick, fitted, {300, 300}));
+    }
 }
 
 TEST(Offset, ZeroLeavesTheProjectionAsItWasAndOtherwiseShiftsIt) {

@@ -1,11 +1,15 @@
 #include "ui/settings/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 
-#include "tree/bounded_read.h"
 #include "tree/error.h"
 #include "tree/numeric.h"
 #include "tree/safe_file.h"
@@ -79,69 +83,181 @@ std::optional<int64_t> integerOf(std::string_view text) {
     return !s.empty() && s.find_first_of("\r\n") == std::string_view::npos;
 }
 
+// What a file that is not a regular one is, for the user.
+std::string fileKindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+
+// The reason in a file writer's message "Cannot ... '<path>': <reason>",
+// so that the user's message names the file once; any other message whole.
+std::string reasonOf(const std::string& message, const std::string& path) {
+    const std::string named = "'" + path + "': ";
+    const std::size_t at = message.find(named);
+    return at == std::string::npos ? message : message.substr(at + named.size());
+}
+
 }  // namespace
 
 IniFile IniFile::parse(std::string_view text) {
     IniFile ini;
-    Section* current = nullptr;  // entries before the first section belong to none
+    // Editors on some systems begin a UTF-8 file with a byte order mark,
+    // which would otherwise make the first section header a line of text.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    // Lines before the first section belong to none: they are kept, but
+    // nothing in them is an entry.
+    std::optional<std::size_t> current;
     while (!text.empty()) {
         // A line ends in a line feed, a carriage return and a line feed, or
         // a carriage return alone: none of them may end up inside a value,
         // which is written back as one line.
         const std::size_t eol = text.find_first_of("\r\n");
-        std::string_view line = text.substr(0, eol);
+        const std::string_view raw = text.substr(0, eol);
         std::size_t skip = eol == std::string_view::npos ? text.size() : eol + 1;
         if (eol != std::string_view::npos && text[eol] == '\r' && skip < text.size() &&
             text[skip] == '\n')
             ++skip;
         text.remove_prefix(skip);
-        line = trimmed(line);
-        if (line.empty() || line.front() == ';')
+        const std::string_view line = trimmed(raw);
+        if (line.empty())
             continue;
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
-            if (close == std::string_view::npos)
+            if (close != std::string_view::npos) {
+                ini.sections_.push_back(
+                    {std::string(trimmed(line.substr(1, close - 1))), true, {}});
+                current = ini.sections_.size() - 1;
                 continue;
-            ini.sections_.push_back({std::string(trimmed(line.substr(1, close - 1))), {}});
-            current = &ini.sections_.back();
-            continue;
+            }
         }
+        Line kept{{}, {}, std::string(raw)};
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || current == nullptr)
-            continue;
-        current->entries.push_back(
-            {std::string(trimmed(line.substr(0, eq))), std::string(trimmed(line.substr(eq + 1)))});
+        if (current && line.front() != ';' && eq != std::string_view::npos) {
+            kept.key = trimmed(line.substr(0, eq));
+            kept.value = trimmed(line.substr(eq + 1));
+        }
+        if (!current) {
+            if (ini.sections_.empty())
+                ini.sections_.push_back({std::string(), false, {}});
+            ini.sections_.front().lines.push_back(std::move(kept));
+        } else {
+            ini.sections_[*current].lines.push_back(std::move(kept));
+        }
     }
     return ini;
 }
 
-IniFile IniFile::load(const std::string& path) {
-    FileHead head;
-    try {
-        head = readFileHead(path, kMaxFileBytes);
-    } catch (const Error&) {
-        // A missing or unreadable file gives the defaults, like an empty one.
-        return {};
+IniRead IniFile::read(const std::string& path) {
+    IniRead result;
+    // Opening a named pipe for reading would wait for a writer, and reading
+    // a device may never end: the file is opened without waiting and read
+    // only when it turns out to be a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        // No file, or no folder for it: the defaults, as on a first run.
+        if (err != ENOENT && err != ENOTDIR) {
+            result.found = IniRead::Found::kFailure;
+            result.problem = systemErrorText(err);
+        }
+        return result;
     }
-    std::string_view text = head.bytes;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.found = IniRead::Found::kFailure;
+        result.problem = systemErrorText(errno);
+        return result;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        result.found = IniRead::Found::kFolder;
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.found = IniRead::Found::kSpecial;
+        result.problem = fileKindOf(st.st_mode);
+        return result;
+    }
+
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)), kMaxFileBytes)));
+    bool beyond_limit = false;
+    char chunk[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            result.found = IniRead::Found::kFailure;
+            result.problem = systemErrorText(errno);
+            return result;
+        }
+        if (n == 0)
+            break;
+        const std::size_t room = kMaxFileBytes - bytes.size();
+        bytes.append(chunk, std::min(static_cast<std::size_t>(n), room));
+        if (static_cast<std::size_t>(n) > room) {
+            beyond_limit = true;
+            break;
+        }
+    }
+    result.found = IniRead::Found::kFile;
+    // Control characters other than the blanks do not occur in text; a
+    // file with them is something else, and none of it is taken as settings.
+    const bool text = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && !std::isspace(u)) || u == 0x7F;
+    });
+    if (!text) {
+        result.problem = "is not a text file";
+        return result;
+    }
+    std::string_view within = bytes;
     // Of a file cut short only whole lines count: a value cut in the middle
     // would be a different value.
-    if (!head.complete)
-        text = text.substr(0, text.find_last_of("\r\n") + 1);
-    return parse(text);
+    if (beyond_limit) {
+        within = within.substr(0, within.find_last_of("\r\n") + 1);
+        result.problem = "is larger than 1 MiB";
+    }
+    result.ini = parse(within);
+    return result;
+}
+
+IniFile IniFile::load(const std::string& path) {
+    return read(path).ini;
 }
 
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const {
     // The first entry of that name in file order counts, as a reader that
     // stops at the first match would see it.
     for (const Section& s : sections_) {
-        if (!sameName(s.name, section))
+        if (!s.headed || !sameName(s.name, section))
             continue;
-        for (const Entry& e : s.entries)
-            if (sameName(e.key, key))
+        for (const Line& e : s.lines)
+            if (!e.key.empty() && sameName(e.key, key))
                 return e.value;
     }
     return std::nullopt;
+}
+
+IniFile::Section* IniFile::findSection(std::string_view name) {
+    const auto s = std::find_if(sections_.begin(), sections_.end(), [&](const Section& x) {
+        return x.headed && sameName(x.name, name);
+    });
+    return s == sections_.end() ? nullptr : &*s;
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key,
@@ -170,18 +286,19 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     assert(isPlainName(section) && section.find(']') == std::string_view::npos);
     assert(isPlainName(key) && key.find('=') == std::string_view::npos);
     assert(value.find_first_of("\r\n") == std::string_view::npos);
-    auto s = std::find_if(sections_.begin(), sections_.end(),
-                          [&](const Section& x) { return sameName(x.name, section); });
-    if (s == sections_.end()) {
-        sections_.push_back({std::string(section), {}});
-        s = std::prev(sections_.end());
+    Section* s = findSection(section);
+    if (s == nullptr) {
+        sections_.push_back({std::string(section), true, {}});
+        s = &sections_.back();
     }
-    auto e = std::find_if(s->entries.begin(), s->entries.end(),
-                          [&](const Entry& x) { return sameName(x.key, key); });
-    if (e == s->entries.end())
-        s->entries.push_back({std::string(key), std::string(value)});
-    else
+    auto e = std::find_if(s->lines.begin(), s->lines.end(),
+                          [&](const Line& x) { return !x.key.empty() && sameName(x.key, key); });
+    if (e == s->lines.end()) {
+        s->lines.push_back({std::string(key), std::string(value), {}});
+    } else {
         e->value = value;
+        e->text.clear();  // written anew from key and value
+    }
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, int64_t value) {
@@ -192,18 +309,62 @@ void IniFile::writeBool(std::string_view section, std::string_view key, bool val
     writeString(section, key, value ? "1" : "0");
 }
 
+void IniFile::keepUnowned(const IniFile& old, const std::vector<IniSectionKeys>& owned) {
+    const auto owner = [&](std::string_view name) -> const IniSectionKeys* {
+        for (const IniSectionKeys& o : owned)
+            if (sameName(o.name, name))
+                return &o;
+        return nullptr;
+    };
+    const auto claims = [](const IniSectionKeys& o, std::string_view key) {
+        return std::any_of(o.keys.begin(), o.keys.end(),
+                           [&](const std::string& k) { return sameName(k, key); });
+    };
+    std::vector<Section> merged;
+    for (const Section& s : old.sections_)
+        if (!s.headed)
+            merged.push_back(s);
+    for (const IniSectionKeys& o : owned) {
+        Section section{o.name, true, {}};
+        if (const Section* mine = findSection(o.name))
+            section = *mine;
+        for (const Section& s : old.sections_) {
+            if (!s.headed || !sameName(s.name, o.name))
+                continue;
+            for (const Line& line : s.lines)
+                if (line.key.empty() || !claims(o, line.key))
+                    section.lines.push_back(line);
+        }
+        if (!section.lines.empty())
+            merged.push_back(std::move(section));
+    }
+    for (const Section& s : sections_)
+        if (s.headed && owner(s.name) == nullptr)
+            merged.push_back(s);
+    for (const Section& s : old.sections_)
+        if (s.headed && owner(s.name) == nullptr)
+            merged.push_back(s);
+    sections_ = std::move(merged);
+}
+
 std::string IniFile::text() const {
     std::string out;
     for (const Section& s : sections_) {
         if (!out.empty())
             out += '\n';
-        out += '[';
-        out += s.name;
-        out += "]\n";
-        for (const Entry& e : s.entries) {
-            out += e.key;
-            out += '=';
-            out += e.value;
+        if (s.headed) {
+            out += '[';
+            out += s.name;
+            out += "]\n";
+        }
+        for (const Line& e : s.lines) {
+            if (e.text.empty()) {
+                out += e.key;
+                out += '=';
+                out += e.value;
+            } else {
+                out += e.text;
+            }
             out += '\n';
         }
     }
@@ -211,13 +372,21 @@ std::string IniFile::text() const {
 }
 
 void IniFile::save(const std::string& path) const {
+    const std::string failure = "Unable to write to " + path + ": ";
+    // Replacing a folder, a pipe or a device with a plain file would do
+    // harm far beyond the settings; the user is told what is in the way.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw Error(failure + "it is " + fileKindOf(st.st_mode));
     try {
-        SafeFileWriter writer(path);
+        // The settings are the user's work: on the disk before the old
+        // file goes, so that a crash leaves one version or the other.
+        SafeFileWriter writer(path, FileSync::kToDisk);
         writer.write(text());
         writer.commit();
-    } catch (const Error&) {
-        // The user sees which file could not be written; the old one is kept.
-        throw Error("Unable to write to " + path);
+    } catch (const Error& e) {
+        // The old file is kept; the user sees which file and why.
+        throw Error(failure + reasonOf(e.what(), path));
     }
 }
 

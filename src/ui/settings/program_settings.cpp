@@ -162,8 +162,30 @@ std::string settingsFilePath() {
     return folder + "/" + kSettingsFileName;
 }
 
+const std::vector<IniSectionKeys>& ownedSettingsKeys() {
+    static const std::vector<IniSectionKeys> owned = [] {
+        std::vector<IniSectionKeys> keys{
+            {"Font", {"Name", "Size", "Bold"}},
+            {"Slider", {"Deviation", "Quants", "Average", "Constant", "PointDraw"}},
+            {"LeafSet", {"GrdInterval", "GrdVisble", "SnapTo"}},
+            {"View",
+             {"CurZradians", "CurXYradians", "UsrZradians", "UsrXYradians", "Zoom", "AutoRedraw",
+              "DrawWidth"}},
+            {"Window", {"Left", "Top", "Width", "Height", "Maximized", "ControlWidth"}},
+            {"Plant", {"LeafForm"}},
+        };
+        for (std::size_t i = 1; i <= kRecentFileLimit; ++i)
+            keys[4].keys.push_back("File" + std::to_string(i));
+        return keys;
+    }();
+    return owned;
+}
+
 ProgramSettings readSettings(const std::string& path) {
-    const IniFile ini = IniFile::load(path);
+    return settingsOf(IniFile::load(path));
+}
+
+ProgramSettings settingsOf(const IniFile& ini) {
     const ProgramSettings defaults;
     ProgramSettings s;
 
@@ -197,6 +219,10 @@ ProgramSettings readSettings(const std::string& path) {
 }
 
 void writeSettings(const std::string& path, const ProgramSettings& s) {
+    writeSettings(path, s, IniFile());
+}
+
+void writeSettings(const std::string& path, const ProgramSettings& s, const IniFile& read_before) {
     IniFile ini;
     ini.writeString("Font", "Name", s.font.Name);
     ini.writeInteger("Font", "Size", s.font.Size);
@@ -223,6 +249,7 @@ void writeSettings(const std::string& path, const ProgramSettings& s) {
     ini.writeBool("View", "DrawWidth", s.view.DrawWidth);
     writeWindow(ini, s.window);
     writePlant(ini, s.plant);
+    ini.keepUnowned(read_before, ownedSettingsKeys());
 
     // The settings folder may not exist yet on a fresh account. If it cannot
     // be made, the write below fails and reports the file.

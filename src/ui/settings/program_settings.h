@@ -64,12 +64,23 @@ inline constexpr const char* kSettingsFileName = "Vimble.Ini";
 // $XDG_CONFIG_HOME/Vimble.Ini, else ~/.config/Vimble.Ini.
 std::string settingsFilePath();
 
+class IniFile;
+struct IniSectionKeys;
+
 // Reads all 18 keys (missing or unreadable values give the defaults), and
 // the sections "Window" and "Plant".
 ProgramSettings readSettings(const std::string& path);
-// Writes all 18 keys in their order, safely; a failure throws
-// Error("Unable to write to <path>") and leaves any old file as it was.
+ProgramSettings settingsOf(const IniFile& ini);
+// Writes all 18 keys in their order, then "Window" and "Plant", safely; a
+// failure throws Error("Unable to write to <path>: <reason>") and leaves any
+// old file as it was. With the file as it was read before, everything in it
+// that is not one of these keys is written back as it was (the file is
+// shared with whoever puts things in it); without, only these keys are.
 void writeSettings(const std::string& path, const ProgramSettings& settings);
+void writeSettings(const std::string& path, const ProgramSettings& settings,
+                   const IniFile& read_before);
+// Every section and key the two above read and write, in the file's order.
+const std::vector<IniSectionKeys>& ownedSettingsKeys();
 
 // Scroll-bar position of an angle: round(10 * angle / pi), halves to even,
 // clamped to -10..10.
