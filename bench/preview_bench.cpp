@@ -1,7 +1,8 @@
 // Speed of the shaded preview on the 30,000-branch benchmark tree with
 // leaves on every twig: building its meshes, putting them into the graphics
-// card's buffers (once per Grow), and frames per second while it turns, at
-// 1000 x 700 as the main window's view area is large.
+// card's buffers (once per Grow), painting and uploading the bark and leaf
+// pictures, and frames per second while it turns, at 1000 x 700 as the main
+// window's view area is large.
 //
 // It needs a display with OpenGL 3.3. Started without one, it runs itself
 // again under xvfb-run, where Mesa's software renderer (llvmpipe) draws:
@@ -22,10 +23,13 @@
 #include <vector>
 
 #include "bench_trees.h"
+#include "export/bark_picture.h"
+#include "export/leaf_picture.h"
 #include "export/tree_mesh.h"
 #include "grow/growth.h"
 #include "tree/leaf_shape.h"
 #include "ui/preview_renderer.h"
+#include "ui/preview_textures.h"
 #include "ui/preview_view.h"
 
 namespace {
@@ -125,6 +129,31 @@ void BM_Upload30k(benchmark::State& state) {
     countMesh(state, mesh);
 }
 
+// What the pictures cost beside the buffers: painting the bark and its
+// relief, which the preview does once for each OpenGL context, and the leaf
+// picture of the tree's outline, which it paints again when the outline
+// changes; then all three put into textures with their mipmaps.
+void BM_PaintAndUploadPictures(benchmark::State& state) {
+    ShownPreview shown;
+    const vimble::TLeafShape& outline = tree30k().shapes[4];
+    for (auto _ : state) {
+        const vimble::BarkPictures bark = vimble::makeBarkPictures();
+        const vimble::Picture leaf = vimble::makeLeafPicture(outline);
+        shown.surface->makeCurrent();
+        auto colour = vimble::ui::makeTexture(bark.colour, vimble::ui::TexelMeaning::kColour,
+                                              QOpenGLTexture::Repeat);
+        auto normal = vimble::ui::makeTexture(bark.normal, vimble::ui::TexelMeaning::kData,
+                                              QOpenGLTexture::Repeat);
+        auto leaf_texture = vimble::ui::makeTexture(leaf, vimble::ui::TexelMeaning::kColour,
+                                                    QOpenGLTexture::ClampToEdge);
+        shown.surface->context()->functions()->glFinish();
+        colour.reset();
+        normal.reset();
+        leaf_texture.reset();
+        shown.surface->doneCurrent();
+    }
+}
+
 // One frame is a turn by a twentieth of a full circle, drawn and finished.
 void BM_FramesTurning30k(benchmark::State& state) {
     ShownPreview shown;
@@ -144,6 +173,7 @@ void BM_FramesTurning30k(benchmark::State& state) {
 
 BENCHMARK(BM_BuildMesh30k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Upload30k)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PaintAndUploadPictures)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 // Tilt 0 (the default view) and 2 steps (a view from higher up); every
 // frame in full, or light as while the user turns.
 BENCHMARK(BM_FramesTurning30k)

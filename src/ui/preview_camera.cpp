@@ -23,10 +23,11 @@ PreviewCamera previewCamera(const ViewState& view, int width, int height, double
     const double v_minus_u[2] = {st - ct, ct + st};
     const double u_plus_v[2] = {ct + st, ct - st};
 
-    // Screen x = W/2 + Zoom cos b (v - u) and, upwards, y = H/2 + Zoom (c z -
-    // sin b (u + v)). The wireframe rounds that to a pixel; half a pixel
-    // here puts the point in the middle of that pixel, since OpenGL's pixel
-    // centres sit at halves and its rows count from the bottom.
+    // Screen x = W/2 + OffsetX + Zoom cos b (v - u) and, upwards, y = H/2 -
+    // OffsetY + Zoom (c z - sin b (u + v)). The wireframe rounds that to a
+    // pixel; half a pixel here puts the point in the middle of that pixel,
+    // since OpenGL's pixel centres sit at halves and its rows count from the
+    // bottom.
     const double sx = 2 * zoom * cb / w;
     const double sy = 2 * zoom / h;
     // Depth along (c, c, 2 sin b) in the turned axes, nearer being smaller,
@@ -41,11 +42,11 @@ PreviewCamera previewCamera(const ViewState& view, int width, int height, double
     set(0, 0, sx * v_minus_u[0]);
     set(0, 1, sx * v_minus_u[1]);
     set(0, 2, 0);
-    set(0, 3, 1 / w);
+    set(0, 3, (2 * view.OffsetX + 1) / w);
     set(1, 0, -sy * sb * u_plus_v[0]);
     set(1, 1, -sy * sb * u_plus_v[1]);
     set(1, 2, sy * c);
-    set(1, 3, -1 / h);
+    set(1, 3, -(2 * view.OffsetY + 1) / h);
     set(2, 0, sz * c * u_plus_v[0]);
     set(2, 1, sz * c * u_plus_v[1]);
     set(2, 2, sz * 2 * sb);

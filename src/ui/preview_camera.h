@@ -6,14 +6,13 @@
 //
 // The wireframe's projection is affine: turn about Z, then the two ground
 // axes pi/7 below the horizontal and the heights scaled by the tilt's
-// cosine, times Zoom, around the centre of the area. Those give the matrix's
-// x and y rows exactly. A parallel projection still needs a depth for
-// hidden surfaces: the direction that the projection flattens is
-// (c, c, 2 sin(pi/7)) in the turned ground axes, c = cos(tilt), and the
-// depth is the distance along it towards the viewer. That is an orbit about
-// the model: at tilt 0 the viewer looks from the front and above, at pi/2
-// straight down, and past it from behind with the picture upside down, as
-// the wireframe's flipped heights show it.
+// cosine, times Zoom, around the centre of the area shifted by the view's
+// offset (as Fit leaves it). Those give the matrix's x and y rows exactly. A parallel projection
+// still needs a depth for hidden surfaces: the direction that the projection flattens is (c, c, 2
+// sin(pi/7)) in the turned ground axes, c = cos(tilt), and the depth is the distance along it
+// towards the viewer. That is an orbit about the model: at tilt 0 the viewer looks from the front
+// and above, at pi/2 straight down, and past it from behind with the picture upside down, as the
+// wireframe's flipped heights show it.
 
 #include <array>
 

@@ -7,7 +7,11 @@
 #include <cstddef>
 #include <limits>
 
+#include "export/bark_picture.h"
+#include "export/leaf_picture.h"
 #include "ui/preview_camera.h"
+#include "ui/preview_shaders.h"
+#include "ui/preview_textures.h"
 
 namespace vimble::ui {
 
@@ -17,8 +21,6 @@ constexpr int kMajor = 3;
 constexpr int kMinor = 3;
 
 constexpr float kBackground[] = {0.97f, 0.975f, 0.98f};
-constexpr float kBark[] = {0.45f, 0.32f, 0.21f};
-constexpr float kLeaf[] = {0.30f, 0.56f, 0.19f};
 constexpr float kGrid[] = {0.72f, 0.73f, 0.75f};
 
 // While the view moves: every twelfth ring, which leaves most branches of a
@@ -27,40 +29,20 @@ constexpr float kGrid[] = {0.72f, 0.73f, 0.75f};
 constexpr uint32_t kLightRingStep = 12;
 constexpr uint32_t kLightLeafStep = 4;
 
-constexpr const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-uniform mat4 clip;
-out vec3 v_normal;
-void main() {
-    v_normal = normal;
-    gl_Position = clip * vec4(position, 1.0);
-}
-)";
+// Texture units of the pictures: the wood's two, the leaves' one.
+constexpr int kColourUnit = 0;
+constexpr int kNormalUnit = 1;
 
-// One sun plus a soft ambient that is a little brighter from the sky than
-// from the ground. A face seen from its back is lit as its other side:
-// leaves are single polygons seen from both sides, and a wood face folded
-// over by a bend still shades like bark.
-constexpr const char* kFragmentShader = R"(#version 330 core
-in vec3 v_normal;
-uniform vec3 light;
-uniform vec3 colour;
-uniform bool lit;
-out vec4 frag_colour;
-void main() {
-    if (!lit) {
-        frag_colour = vec4(colour, 1.0);
-        return;
-    }
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing)
-        n = -n;
-    float ambient = mix(0.25, 0.42, 0.5 + 0.5 * n.z);
-    float diffuse = max(dot(n, light), 0.0);
-    frag_colour = vec4(colour * (ambient + (1.0 - ambient) * diffuse), 1.0);
+std::unique_ptr<QOpenGLShaderProgram> linkProgram(const char* fragment_head,
+                                                  const char* fragment_body,
+                                                  const char* defines = "") {
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    const QByteArray fragment = QByteArray(fragment_head) + defines + fragment_body;
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, kMeshVertexShader) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link())
+        return nullptr;
+    return program;
 }
-)";
 
 }  // namespace
 
@@ -98,6 +80,13 @@ void PreviewRenderer::setTree(TreeMesh mesh) {
         light_wood_ = compactMesh(mesh_.wood, lightWoodIndices(mesh_, kLightRingStep));
         light_leaves_ = compactMesh(mesh_.leaves, lightLeafIndices(mesh_, kLightLeafStep));
     }
+    // Painting a leaf picture takes a while; most Grows keep the outline.
+    if (!mesh_.leaves.empty() && (!leaf_painted_ || mesh_.leaf_outline != leaf_picture_of_)) {
+        leaf_picture_ = makeLeafPicture(mesh_.leaf_outline);
+        leaf_picture_of_ = mesh_.leaf_outline;
+        leaf_painted_ = true;
+        leaf_uploaded_ = false;
+    }
     grid_ = groundGrid(mesh_);
     reach_ = previewReach(mesh_, grid_);
     uploaded_ = false;
@@ -132,20 +121,40 @@ void PreviewRenderer::initializeGL() {
         releaseGl();
         doneCurrent();
     });
-    if (ctx->format().version() < qMakePair(kMajor, kMinor) || ctx->isOpenGLES()) {
+    if (ctx->format().version() < qMakePair(kMajor, kMinor) || ctx->isOpenGLES() ||
+        !buildPrograms()) {
         fail();
         return;
     }
-    program_ = std::make_unique<QOpenGLShaderProgram>();
-    if (!program_->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
-        !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader) ||
-        !program_->link()) {
-        program_.reset();
-        fail();
-        return;
-    }
+    const BarkPictures bark = makeBarkPictures();
+    bark_ = makeTexture(bark.colour, TexelMeaning::kColour, QOpenGLTexture::Repeat);
+    bark_normal_ = makeTexture(bark.normal, TexelMeaning::kData, QOpenGLTexture::Repeat);
+    leaf_uploaded_ = false;
     uploaded_ = false;
     upload();
+}
+
+bool PreviewRenderer::buildPrograms() {
+    grid_program_ = linkProgram("", kGridFragmentShader);
+    wood_program_ = linkProgram(kLitFragmentHead, kWoodFragmentBody);
+    flat_wood_program_ = linkProgram(kLitFragmentHead, kWoodFragmentBody, kFlatBarkDefine);
+    leaf_program_ = linkProgram(kLitFragmentHead, kLeafFragmentBody);
+    if (!grid_program_ || !wood_program_ || !flat_wood_program_ || !leaf_program_) {
+        grid_program_.reset();
+        wood_program_.reset();
+        flat_wood_program_.reset();
+        leaf_program_.reset();
+        return false;
+    }
+    for (QOpenGLShaderProgram* wood : {wood_program_.get(), flat_wood_program_.get()}) {
+        wood->bind();
+        wood->setUniformValue("bark", kColourUnit);
+        wood->setUniformValue("bark_normal", kNormalUnit);
+    }
+    leaf_program_->bind();
+    leaf_program_->setUniformValue("leaf", kColourUnit);
+    leaf_program_->release();
+    return true;
 }
 
 void PreviewRenderer::fail() {
@@ -161,6 +170,10 @@ void PreviewRenderer::upload() {
     uploadMesh(light_wood_gpu_, light_wood_);
     uploadMesh(light_leaves_gpu_, light_leaves_);
     uploadGrid();
+    if (leaf_painted_ && !leaf_uploaded_) {
+        leaf_ = makeTexture(leaf_picture_, TexelMeaning::kColour, QOpenGLTexture::ClampToEdge);
+        leaf_uploaded_ = true;
+    }
     uploaded_ = true;
 }
 
@@ -185,6 +198,9 @@ void PreviewRenderer::uploadMesh(std::unique_ptr<GpuMesh>& gpu, const Mesh& mesh
     f->glEnableVertexAttribArray(1);
     f->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                              reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    f->glEnableVertexAttribArray(2);
+    f->glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                             reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
     gpu->indices.bind();
     f->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                     static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
@@ -217,7 +233,7 @@ void PreviewRenderer::paintGL() {
     QOpenGLFunctions* f = context()->functions();
     f->glClearColor(kBackground[0], kBackground[1], kBackground[2], 1);
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (failed_ || !program_)
+    if (failed_ || !wood_program_)
         return;
     if (!uploaded_)
         upload();
@@ -225,33 +241,41 @@ void PreviewRenderer::paintGL() {
         previewCamera(view_, std::max(width(), 1), std::max(height(), 1), reach_);
     f->glEnable(GL_DEPTH_TEST);
     f->glDepthFunc(GL_LESS);
-    program_->bind();
-    f->glUniformMatrix4fv(program_->uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
-    f->glUniform3fv(program_->uniformLocation("light"), 1, cam.light.data());
 
-    program_->setUniformValue("lit", false);
-    f->glUniform3fv(program_->uniformLocation("colour"), 1, kGrid);
+    grid_program_->bind();
+    f->glUniformMatrix4fv(grid_program_->uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
+    f->glUniform3fv(grid_program_->uniformLocation("colour"), 1, kGrid);
     {
         QOpenGLVertexArrayObject::Binder bind_vao(&grid_vao_);
         f->glDrawArrays(GL_LINES, 0, grid_vertex_count_);
     }
-    program_->setUniformValue("lit", true);
     // No face is skipped for facing away: leaves are seen from both sides,
     // and the tubes are not closed that cleanly either. Where a branch bends
     // or starts, a ring turns against the one before it and part of the band
     // between them is wound inwards; skipped, those would be holes.
     f->glDisable(GL_CULL_FACE);
     const bool light = drawingLight();
-    drawMesh(light ? light_wood_gpu_ : wood_, kBark);
-    drawMesh(light ? light_leaves_gpu_ : leaves_, kLeaf);
-    program_->release();
+    auto use = [&](QOpenGLShaderProgram& program) {
+        program.bind();
+        f->glUniformMatrix4fv(program.uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
+        f->glUniform3fv(program.uniformLocation("light"), 1, cam.light.data());
+    };
+    use(light ? *flat_wood_program_ : *wood_program_);
+    bark_->bind(kColourUnit);
+    bark_normal_->bind(kNormalUnit);
+    drawMesh(light ? light_wood_gpu_ : wood_);
+    if (leaf_) {
+        use(*leaf_program_);
+        leaf_->bind(kColourUnit);
+        drawMesh(light ? light_leaves_gpu_ : leaves_);
+    }
+    leaf_program_->release();
 }
 
-void PreviewRenderer::drawMesh(const std::unique_ptr<GpuMesh>& gpu, const float* colour) {
+void PreviewRenderer::drawMesh(const std::unique_ptr<GpuMesh>& gpu) {
     if (!gpu || gpu->index_count == 0)
         return;
     QOpenGLFunctions* f = context()->functions();
-    f->glUniform3fv(program_->uniformLocation("colour"), 1, colour);
     QOpenGLVertexArrayObject::Binder bind_vao(&gpu->vao);
     // 32-bit indices: a tree passes 65,535 corners long before it is large.
     f->glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
@@ -266,7 +290,14 @@ void PreviewRenderer::releaseGl() {
         grid_vao_.destroy();
         grid_buffer_.destroy();
     }
-    program_.reset();
+    bark_.reset();
+    bark_normal_.reset();
+    leaf_.reset();
+    leaf_uploaded_ = false;
+    grid_program_.reset();
+    wood_program_.reset();
+    flat_wood_program_.reset();
+    leaf_program_.reset();
     uploaded_ = false;
 }
 

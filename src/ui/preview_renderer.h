@@ -1,7 +1,10 @@
 #pragma once
 // The OpenGL side of the shaded preview: the wood and leaf meshes in vertex
 // buffers, drawn with one directional light and a soft ambient over a ground
-// grid, through the wireframe's own projection (PreviewCamera).
+// grid, through the wireframe's own projection (PreviewCamera). The wood
+// wears the program's bark picture and its relief, the leaves the tree's
+// leaf picture cut by its alpha: the pictures and texture coordinates the
+// planted model carries, so the window shows what an engine will.
 //
 // A QOpenGLWidget rather than Qt Quick 3D: the preview is one more widget
 // beside the wireframe in a Widgets window, needs a single draw call per
@@ -13,6 +16,7 @@
 
 #include <QOpenGLBuffer>
 #include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
 #include <QOpenGLWidget>
 #include <QTimer>
@@ -20,7 +24,9 @@
 #include <memory>
 #include <vector>
 
+#include "export/picture.h"
 #include "export/tree_mesh.h"
+#include "tree/leaf_shape.h"
 #include "ui/preview_grid.h"
 #include "view/view_state.h"
 
@@ -35,8 +41,11 @@ class PreviewRenderer : public QOpenGLWidget {
     // Keeps the meshes and puts them into the graphics card's buffers, at
     // once when the context exists, otherwise when it is made. The meshes
     // stay here as well: a widget that moves to another window gets a new
-    // context and fills it again.
+    // context and fills it again. The leaf picture is painted again when
+    // the tree's leaf outline differs from the last one's.
     void setTree(TreeMesh mesh);
+    // The meshes shown, as given to setTree.
+    const TreeMesh& tree() const { return mesh_; }
     // A change of turn, tilt or zoom: a tree of more than kLightAbove
     // triangles is drawn light (fewer rings and sides, a quarter of the leaves)
     // until the view has stood still for kSettleMs, then in full. A software
@@ -70,10 +79,11 @@ class PreviewRenderer : public QOpenGLWidget {
         int index_count = 0;
     };
 
+    bool buildPrograms();
     void upload();
     void uploadMesh(std::unique_ptr<GpuMesh>& gpu, const Mesh& mesh);
     void uploadGrid();
-    void drawMesh(const std::unique_ptr<GpuMesh>& gpu, const float* colour);
+    void drawMesh(const std::unique_ptr<GpuMesh>& gpu);
     void releaseGl();
     void fail();
 
@@ -88,8 +98,21 @@ class PreviewRenderer : public QOpenGLWidget {
     ViewState view_;
     bool uploaded_ = false;
     bool failed_ = false;
+    // The leaf picture of mesh_.leaf_outline, kept for a new context.
+    Picture leaf_picture_;
+    TLeafShape leaf_picture_of_;
+    bool leaf_painted_ = false;
+    bool leaf_uploaded_ = false;
 
-    std::unique_ptr<QOpenGLShaderProgram> program_;
+    std::unique_ptr<QOpenGLShaderProgram> grid_program_;
+    std::unique_ptr<QOpenGLShaderProgram> wood_program_;
+    // The bark without its relief, for the light drawing.
+    std::unique_ptr<QOpenGLShaderProgram> flat_wood_program_;
+    std::unique_ptr<QOpenGLShaderProgram> leaf_program_;
+    // The bark never changes: it is painted and uploaded with each context.
+    std::unique_ptr<QOpenGLTexture> bark_;
+    std::unique_ptr<QOpenGLTexture> bark_normal_;
+    std::unique_ptr<QOpenGLTexture> leaf_;
     std::unique_ptr<GpuMesh> wood_;
     std::unique_ptr<GpuMesh> leaves_;
     std::unique_ptr<GpuMesh> light_wood_gpu_;

@@ -83,7 +83,7 @@ void PreviewView::showTreeOf(const SegmentList& segments, const LevelList& level
     TreeMesh mesh;
     try {
         BusyCursor busy;
-        mesh = buildTreeMesh(segments, levels, shapes, rnd);
+        mesh = buildTreeMesh(segments, levels, shapes, rnd, leaf_form_);
     } catch (const Error& e) {
         // The export would refuse this tree with the same text; an empty
         // preview without a word would look like a tree without wood.

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "export/plant_options.h"
 #include "export/tree_mesh.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
@@ -61,6 +62,11 @@ class PreviewView : public QWidget {
     // tree the export would refuse shows kCannotShadeText and the error.
     void showTreeOf(const SegmentList& segments, const LevelList& levels, const LeafShapes& shapes,
                     const Random& rnd);
+    // The leaves as Plant makes them, outlines or cards; the next
+    // showTreeOf meshes them so. The tree shown now keeps its leaves: the
+    // preview holds its meshes, not the tree they were made from.
+    void setLeafForm(LeafForm form) { leaf_form_ = form; }
+    LeafForm leafForm() const { return leaf_form_; }
     // The turn, tilt and zoom to draw with; the size is the widget's own.
     void setView(const ViewState& view);
 
@@ -97,6 +103,7 @@ class PreviewView : public QWidget {
     // Kept until the OpenGL part exists.
     TreeMesh pending_;
     ViewState view_;
+    LeafForm leaf_form_ = LeafForm::kOutline;
     std::optional<QPoint> drag_from_;
 };
 

@@ -35,11 +35,14 @@ TEST(PreviewCamera, PointsLandInTheWireframesPixels) {
         double turn, tilt;
         long double zoom;
         int16_t w, h;
+        double offset_x = 0, offset_y = 0;  // the picture shifted, as Fit does
     } views[] = {
         {0, 0, 10, 300, 200},
         {0.7, -0.4, 23, 301, 199},
         {-2.2, kPi / 2, 4, 640, 480},
         {kPi, 2.5, 17.5, 333, 444},  // heights flipped: the viewer behind the tree
+        {0.7, -0.4, 23, 301, 199, 37.5, -12},
+        {kPi, 2.5, 17.5, 333, 444, -120, 64.25},
     };
     const TPoint3D points[] = {{0, 0, 0},     {0, 0, 1},        {1, 0, 0},       {0, 1, 0},
                                {0, -1, 0},    {-3.3, 2.1, 4.7}, {2.5, -1.25, 6}, {-0.4, -0.7, 0.2},
@@ -49,11 +52,14 @@ TEST(PreviewCamera, PointsLandInTheWireframesPixels) {
         view.CurZradians = v.turn;
         view.CurXYradians = v.tilt;
         view.Zoom = v.zoom;
+        view.OffsetX = v.offset_x;
+        view.OffsetY = v.offset_y;
         const ViewSize size{v.w, v.h};
         const PreviewCamera cam = previewCamera(view, v.w, v.h, 20);
         for (const TPoint3D& p : points) {
-            SCOPED_TRACE(::testing::Message() << "turn " << v.turn << " tilt " << v.tilt
-                                              << " point " << p.X << "," << p.Y << "," << p.Z);
+            SCOPED_TRACE(::testing::Message()
+                         << "turn " << v.turn << " tilt " << v.tilt << " offset " << v.offset_x
+                         << "," << v.offset_y << " point " << p.X << "," << p.Y << "," << p.Z);
             const ScreenPoint s = ProjectPoint(p, view, size);
             const Clip c = apply(cam, p);
             // OpenGL's window coordinates: pixel i spans [i, i + 1), rows
