@@ -1,19 +1,22 @@
 # Set-up, build and test in one place. `make run` and `make test` work on a
-# fresh Debian machine: they install what the build needs first.
+# fresh Debian machine: they install what they need first, `make run` only
+# what the program needs, `make test` what the tests need besides.
 
-PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            nlohmann-json3-dev qt6-base-dev xvfb xauth assimp-utils \
-            clang libclang-rt-dev
-# The shaded preview: Qt's OpenGL classes, and Mesa's software renderer for
-# machines without a graphics card (the tests draw on it under Xvfb).
-PACKAGES += libqt6opengl6-dev libgl1-mesa-dri
-# The pictures the models carry, and the user's own, are PNG files read and
-# written through libpng.
-PACKAGES += libpng-dev
-# The readers the tests check planted models with: the glTF-Validator runs
-# on node and comes from npm (tests/tools/package.json pins it). They are
-# looked for as commands, since a node of another origin brings its own npm
-# and refuses Debian's.
+# The program: the compiler, Qt 6 (its widgets, and the OpenGL classes of the
+# shaded preview with Mesa's software renderer for machines without a
+# graphics card), the JSON form's library, and libpng for the pictures the
+# models carry.
+PROGRAM_PACKAGES := cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev libgl1-mesa-dri \
+                    nlohmann-json3-dev libpng-dev
+# The tests: GoogleTest and Google Benchmark, an X server of their own for
+# the shaded preview's tests, assimp's reader of the planted models, and
+# clang for the fuzz targets.
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth assimp-utils \
+                 clang libclang-rt-dev
+# The readers the tests check planted models with: the glTF-Validator and
+# three.js run on node and come from npm (tests/tools/package.json pins
+# them). They are looked for as commands, since a node of another origin
+# brings its own npm and refuses Debian's.
 TOOL_PACKAGES := nodejs npm
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -22,11 +25,18 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_TEST_SECONDS ?= 20
+# A new build/ starts with the program alone, so that `make run` needs
+# neither GoogleTest nor the time to build the tests. `make test` turns the
+# tests and benchmarks on there, and from then on the folder keeps them
+# (CMake remembers), while `make build` and `make run` still build only the
+# program.
+PROGRAM_ONLY := $(if $(wildcard build/CMakeCache.txt),,-DVIMBLE_BUILD_TESTS=OFF -DVIMBLE_BUILD_BENCH=OFF)
 
-.PHONY: deps build run test test-asan fuzz fuzz-build bench clean
+.PHONY: program-deps deps build run test-build asan-build test test-asan fuzz fuzz-build bench clean
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+# Installs those of the packages named in $(1) that are missing.
+define install_missing
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -34,6 +44,13 @@ deps:
 	  $(SUDO) apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
 	fi
+endef
+
+program-deps:
+	$(call install_missing,$(PROGRAM_PACKAGES))
+
+deps: program-deps
+	$(call install_missing,$(TEST_PACKAGES))
 	@if ! command -v node > /dev/null || ! command -v npm > /dev/null; then \
 	  echo "Installing:" $(TOOL_PACKAGES); \
 	  $(SUDO) apt-get update && \
@@ -44,21 +61,29 @@ deps:
 	  cd tests/tools && npm ci --no-audit --no-fund; \
 	fi
 
-build: deps
-	cmake --preset default
-	cmake --build --preset default -j $(JOBS)
+build: program-deps
+	cmake --preset default $(PROGRAM_ONLY)
+	cmake --build --preset default -j $(JOBS) --target vimble
 
 run: build
 	./build/vimble
 
-test: build
-	ctest --preset default -j $(JOBS)
-	$(MAKE) test-asan
-	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
+# build/ with the tests and benchmarks.
+test-build: deps
+	cmake --preset default -DVIMBLE_BUILD_TESTS=ON -DVIMBLE_BUILD_BENCH=ON
+	cmake --build --preset default -j $(JOBS)
 
-test-asan:
+asan-build: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
+
+# Every test, once normally and once under the sanitizers, then the fuzz
+# targets for a while; each part runs whatever the others gave, and the last
+# line sums them all up.
+test: test-build asan-build fuzz-build
+	tests/run_all.sh --jobs $(JOBS) --fuzz-build $(FUZZ_BUILD) --fuzz-seconds $(FUZZ_TEST_SECONDS)
+
+test-asan: asan-build
 	ctest --preset asan -j $(JOBS)
 
 # libFuzzer needs clang; the normal builds above do not.
@@ -70,7 +95,7 @@ fuzz-build: deps
 fuzz: fuzz-build
 	fuzz/run.sh --build $(FUZZ_BUILD) --seconds $(FUZZ_SECONDS)
 
-bench: build
+bench: test-build
 	for b in build/bench/*; do $$b; done
 
 clean:

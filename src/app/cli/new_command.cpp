@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/cli/commands.h"
+#include "app/cli/force_option.h"
 #include "app/cli/level_json.h"
 #include "app/cli/sample_library.h"
 #include "tree/level_list.h"
@@ -14,16 +15,18 @@ namespace vimble::cli {
 
 const CommandSyntax kNewCommand{
     "new",
-    "Usage: vimble new OUT\n"
-    "       vimble new --sample NAME OUT\n"
+    "Usage: vimble new OUT [--force]\n"
+    "       vimble new --sample NAME OUT [--force]\n"
     "\n"
     "Writes a tree description of one level with the default values to OUT: a\n"
     "property file when OUT ends in .dat, its JSON form when it ends in .json.\n"
-    "A file of that name is replaced (through a link, to the link's target).\n"
+    "A file of that name is replaced (through a link, to the link's target); one\n"
+    "that is write-protected only with --force.\n"
     "\n"
     "With --sample NAME it writes the sample tree NAME instead (\"vimble samples\"\n"
     "lists them); a .json file keeps the seed the sample was made with.\n",
-    {"--sample"}};
+    {"--sample"},
+    {kForceOption}};
 
 int cmdNew(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) {
     if (!hasNames(kNewCommand, line, 1, err))
@@ -32,12 +35,18 @@ int cmdNew(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) {
     const std::optional<TreeFileKind> kind = descriptionKind(kNewCommand, path, err);
     if (!kind)
         return kExitUsage;
+    refuseWriteProtected(kNewCommand, line, {path});
     if (const std::string* sample = line.value("--sample"))
         return newFromSample(*sample, path, *kind, err);
     const GeneratorSettings settings;
     LevelList levels;
     levels.AddLevel(settings.Deviation);
     saveTree(path, *kind, levels);
+    // One level grows a bare trunk, which surprises a first-time user: point
+    // at the samples, the usual place to start from.
+    err << "vimble: note: '" << path
+        << "' holds one level, a bare trunk; \"vimble samples\" lists fuller trees and "
+           "\"vimble new --sample NAME OUT\" writes one\n";
     return kExitOk;
 }
 
