@@ -9,6 +9,7 @@
 
 #include "grow/geometry.h"
 #include "tree/error.h"
+#include "tree/level.h"
 #include "tree/numeric.h"
 
 namespace vimble {
@@ -92,7 +93,11 @@ BranchFrame Grower::growBranch(const TPoint3D& start, int32_t parent_index, int1
     double theta0 = theta_p + (v.StartAngleProfile.values[idx] - 100) * kPi / 100;
     const double phi0 = phi_p + (rnd_.next() - 0.5) * kPi * v.StartDirProfile.values[idx] / 100;
     theta0 += (rnd_.next() - 0.5) * 2 * kPi * v.StartAngleNoise / 100;
-    const double base_length = v.LengthProfile.values[idx] * v.Length / 200;
+    // Level 1's profile may carry the user leaf at its start: the trunk grows
+    // as long as the profile would make it without that block.
+    const uint8_t length_cell =
+        level_index == 0 ? trunkLengthCell(v, idx) : v.LengthProfile.values[idx];
+    const double base_length = length_cell * v.Length / 200;
     const double length = std::fabs((1 + (rnd_.next() - 0.5) * v.LengthNoise / 50) * base_length);
 
     if (v.LengthCuts + 1 == 0)

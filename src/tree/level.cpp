@@ -1,5 +1,6 @@
 #include "tree/level.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <type_traits>
@@ -162,6 +163,45 @@ bool readUserLeafBlock(const TLevel& level1, TLeafShape& leaf) {
         leaf.Y[i] = roundToReal48((cells[6 + 2 * i] - 50) / 50.0L);
     }
     return true;
+}
+
+uint8_t trunkLengthCell(const TLevel& level1, int cell) {
+    assert(cell >= 0 && cell < kProfileCells);
+    const auto& cells = level1.LengthProfile.values;
+    if (!hasUserLeafBlock(level1))
+        return cells[static_cast<std::size_t>(cell)];
+    // A stored N beyond the leaf's seven points still leaves at most the
+    // seven points' cells to the block.
+    const int last_point = std::min<int>(cells[4], kLeafSlots - 1);
+    const int first_free = 7 + 2 * last_point;
+    if (cell >= first_free)
+        return cells[static_cast<std::size_t>(cell)];
+    // The block overwrote the profile's start and the file keeps no copy of
+    // it. Level 1's length graph is never shown, so its profile is the
+    // falling line Add made, or a line drawn on a level that became level 1
+    // when the one before it was deleted. The straight line that fits the
+    // cells after the block best gives those cells back exactly for the
+    // generated lines and constants, whatever N is, and the nearest straight
+    // continuation of a drawn profile; the value of the one cell after the
+    // block would give the falling line's 162 instead of 200 at cell 0.
+    const int count = kProfileCells - first_free;
+    double mean_x = 0;
+    double mean_y = 0;
+    for (int i = first_free; i < kProfileCells; ++i) {
+        mean_x += i;
+        mean_y += cells[static_cast<std::size_t>(i)];
+    }
+    mean_x /= count;
+    mean_y /= count;
+    double sxy = 0;
+    double sxx = 0;
+    for (int i = first_free; i < kProfileCells; ++i) {
+        sxy += (i - mean_x) * (cells[static_cast<std::size_t>(i)] - mean_y);
+        sxx += (i - mean_x) * (i - mean_x);
+    }
+    const double value = mean_y + sxy / sxx * (cell - mean_x);
+    // Generators and the editor write 0..200, so a drawn start lies there.
+    return static_cast<uint8_t>(std::clamp<int64_t>(roundToInt64(value), 0, 200));
 }
 
 }  // namespace vimble

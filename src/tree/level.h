@@ -117,5 +117,9 @@ void writeUserLeafBlock(TLevel& level1, const TLeafShape& leaf);
 // Reads the block into the user leaf: LastPoint and slots 0..N, later slots
 // untouched. Returns false, changing nothing, when N is above 6.
 bool readUserLeafBlock(const TLevel& level1, TLeafShape& leaf);
+// Cell `cell` of level 1's LengthProfile as the trunk's length reads it: the
+// stored value, except inside a user-leaf block, whose bytes are the leaf
+// and not a length.
+uint8_t trunkLengthCell(const TLevel& level1, int cell);
 
 }  // namespace vimble

@@ -12,6 +12,7 @@
 
 #include "grow/geometry.h"
 #include "tree/error.h"
+#include "tree/level.h"
 #include "tree/numeric.h"
 
 namespace vimble {
@@ -146,6 +147,73 @@ TEST(Growth, OneSeedGrowsOneTree) {
     }
     EXPECT_NE(a.back().EndPoint, c.back().EndPoint);
     expectConsistent(a);
+}
+
+double branchLength(const SegmentList& segments, int16_t branch) {
+    double length = 0;
+    for (const TSegment& s : segments)
+        if (s.Level >= 0 && s.BranchNumber == branch)
+            length += Distance(s.StartPoint, s.EndPoint);
+    return length;
+}
+
+TEST(Growth, TheUserLeafLeavesTheTrunkItsLength) {
+    // The user leaf lives in the first cells of the trunk's length profile;
+    // with it chosen the trunk must grow as long as without it, for the
+    // shortest and the longest block and the profiles level 1 gets.
+    TLeafShape one_point;
+    TLeafShape seven_points;
+    seven_points.LastPoint = 6;
+    for (int i = 0; i <= 6; ++i) {
+        seven_points.X[i] = (i - 3) / 4.0L;
+        seven_points.Y[i] = i / 6.0L;
+    }
+    struct Profile {
+        const char* name;
+        std::function<void(TProfile&)> make;
+    };
+    const Profile profiles[] = {
+        {"falling line, as Add makes it", [](TProfile&) {}},
+        {"rising line", [](TProfile& p) { LinProfile(p, true); }},
+        {"constant", [](TProfile& p) { ConstProfile(p, 130); }},
+        {"drawn straight line",
+         [](TProfile& p) {
+             for (int i = 0; i < kProfileCells; ++i)
+                 p.values[static_cast<std::size_t>(i)] = static_cast<uint8_t>(180 - i);
+         }},
+    };
+    for (const Profile& profile : profiles) {
+        for (const TLeafShape* leaf : {&one_point, &seven_points}) {
+            SCOPED_TRACE(std::string(profile.name) + ", " + std::to_string(leaf->LastPoint + 1) +
+                         " points");
+            LevelList plain = defaultLevels(2);
+            profile.make(plain[0].LengthProfile);
+            LevelList with_leaf = plain;
+            writeUserLeafBlock(with_leaf[0], *leaf);
+            with_leaf[0].LeafType = kUserLeaf;
+            ASSERT_TRUE(hasUserLeafBlock(with_leaf[0]));
+
+            SegmentList a, b;
+            ASSERT_EQ(growError(plain, a, 5), "");
+            ASSERT_EQ(growError(with_leaf, b, 5), "");
+            EXPECT_EQ(branchLength(b, 2), branchLength(a, 2));
+            EXPECT_EQ(b.BranchCount, a.BranchCount);
+            ASSERT_EQ(b.size(), a.size());
+            EXPECT_EQ(b.back().EndPoint, a.back().EndPoint);
+        }
+    }
+}
+
+TEST(Growth, TheTrunkReadsTheCellsAfterTheUserLeafAsStored) {
+    LevelList levels = defaultLevels(1);
+    writeUserLeafBlock(levels[0], TLeafShape{});
+    EXPECT_EQ(trunkLengthCell(levels[0], 0), 200);
+    EXPECT_EQ(trunkLengthCell(levels[0], 7), levels[0].LengthProfile.values[7]);
+    // A stored N beyond seven points leaves the cells after the seventh
+    // point's to the profile.
+    levels[0].LengthProfile.values[4] = 200;
+    EXPECT_EQ(trunkLengthCell(levels[0], 0), 200);
+    EXPECT_EQ(trunkLengthCell(levels[0], 19), levels[0].LengthProfile.values[19]);
 }
 
 TEST(Growth, ZeroLengthAndTheLastLevelGiveNoChildren) {

@@ -129,13 +129,16 @@ TEST_F(LeafTypeTest, APickWhoseStoreFailsGoesNoFurther) {
 TEST_F(LeafTypeTest, UserLeafWithoutAnOutlineOpensTheEditorOnce) {
     openLeafTab(1, 0);
     ASSERT_EQ(model.shapes[kUserLeaf].LastPoint, 0);
+    const TProfile length_profile = model.levels[0].LengthProfile;
     leaf_editor.answers.push_back(triangle());
     pick(box(), 9);
     ASSERT_EQ(leaf_editor.given.size(), 1u);
     EXPECT_EQ(model.levels[0].LeafType, 9);
     EXPECT_EQ(model.shapes[kUserLeaf], triangle());
-    // The outline goes with level 1, so Save keeps it.
-    EXPECT_TRUE(hasUserLeafBlock(model.levels[0]));
+    // Opening the editor is all the pick does: no block is written, so the
+    // trunk's length profile stays as it was.
+    EXPECT_FALSE(hasUserLeafBlock(model.levels[0]));
+    EXPECT_EQ(model.levels[0].LengthProfile, length_profile);
 
     pick(box(), 1);
     pick(box(), 9);
