@@ -5,11 +5,13 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPolygon>
 #include <QPushButton>
+#include <QScreen>
 #include <cassert>
 
 #include "tree/error.h"
@@ -128,6 +130,13 @@ GridSnap TLeafset::snap() const {
 
 std::optional<TLeafShape> TLeafset::editLeafShape(const TLeafShape& user_leaf) {
     LoadLeafShape(user_leaf);
+    // On the screen's centre at every opening, as the profile editor opens:
+    // left to itself the dialog would go wherever its owner window is.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     exec();
     return StoreLeafShape();
 }

@@ -360,6 +360,11 @@ QWidget* TMain::buildPropertiesPage() {
     ListBox1 = new QListWidget(page);
     ListBox1->setGeometry(16, 24, 137, 65);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Scrolled by whole items, a list whose last row is partly covered
+    // stops one item short with a blank row below the last level, and
+    // keeps that after Delete or Undo; scrolled by pixels the last level
+    // always sits at the bottom.
+    ListBox1->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     ListBox1->setToolTip(text("Select to view level's properties"));
     // Add and Delete are too small for a glyph beside the text.
     BitBtn5 = makeButton(page, "&Add", {160, 24, 49, 25});
@@ -1389,9 +1394,13 @@ void TMain::buildUndoActions() {
     UndoAction->setShortcuts(undoKeys());
     RedoAction = history_->stack().createRedoAction(this, text("Redo"));
     RedoAction->setShortcuts(redoKeys());
+    // The window has no menu bar: the view's menu shows the two commands, with
+    // their keys and the step they would take, so they can be found at all.
+    PopupMenu1->addSeparator();
     for (QAction* action : {UndoAction, RedoAction}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
+        PopupMenu1->addAction(action);
     }
     connect(history_, &DescriptionHistory::historyChanged, this, &TMain::updateTitle);
 }

@@ -31,11 +31,11 @@ constexpr std::array<int, kPropertyRowCount> kPanelTop{120, 168, 216};
 constexpr int kLabelLeft = 16;
 constexpr int kLabelWidth = 140;
 constexpr int kLabelHeight = 16;
-constexpr int kWrapHeight = 36;  // room for two lines
 constexpr int kEditLeft = 160;
 constexpr int kEditWidth = 57;
 constexpr int kEditHeight = 24;
 constexpr int kPanelLeft = 248;
+constexpr int kLeastPanelGap = 8;  // between an edit box and its thumbnail
 constexpr int kFourthRowTop = 280;
 constexpr int kComboTop = 272;
 constexpr int kComboWidth = 153;
@@ -87,12 +87,12 @@ void PropertyPage::buildRows() {
     for (int r = 0; r < kPropertyRowCount; ++r) {
         const auto i = static_cast<std::size_t>(r);
         auto* label = new QLabel(QStringLiteral("_"), this);
-        // Centred on the designed text line; a caption too long for the
-        // width in a wide font wraps instead of running under the box.
-        label->setWordWrap(true);
+        // On the designed text line, and on one line always: a caption too
+        // long for the designed width widens the rows (fitToFont), since a
+        // caption broken in two reads as two.
+        label->setWordWrap(false);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setGeometry(kLabelLeft, onPage(kLabelTop[i]) + kLabelHeight / 2 - kWrapHeight / 2,
-                           kLabelWidth, kWrapHeight);
+        label->setGeometry(kLabelLeft, onPage(kLabelTop[i]), kLabelWidth, kLabelHeight);
         auto* edit = new QLineEdit(this);
         edit->setGeometry(kEditLeft, onPage(kEditTop[i]), kEditWidth, kEditHeight);
         edit->installEventFilter(this);
@@ -161,28 +161,21 @@ void PropertyPage::buildTabSet() {
 }
 
 void PropertyPage::fitToFont() {
-    // Every caption a row label can show: the widest word sets the least
-    // width (the rest wraps), the most lines the least height.
+    // Every caption a row label can show, each on one line: the widest
+    // sets the least width, the font's line the least height.
     const QFontMetrics metrics = lab1->fontMetrics();
     int label_width = kLabelWidth;
     for (const PropertyTab& tab : propertyTabs())
         for (int r = 0; r < kPropertyRowCount; ++r)
             for (const bool level1 : {false, true})
-                for (const QString& word : text(rowCaption(tab, r, level1)).split(QLatin1Char(' ')))
-                    label_width = std::max(label_width, metrics.horizontalAdvance(word) + 2);
-    int label_height = kWrapHeight;
-    for (const PropertyTab& tab : propertyTabs())
-        for (int r = 0; r < kPropertyRowCount; ++r)
-            for (const bool level1 : {false, true})
-                label_height =
-                    std::max(label_height, metrics.boundingRect(QRect(0, 0, label_width, 1 << 20),
-                                                                Qt::TextWordWrap,
-                                                                text(rowCaption(tab, r, level1)))
-                                                   .height() +
-                                               2);
+                label_width = std::max(
+                    label_width, metrics.size(0, text(rowCaption(tab, r, level1))).width() + 2);
+    const int label_height = std::max(kLabelHeight, metrics.height() + 2);
     const int edit_height = std::max(kEditHeight, Edit1->minimumSizeHint().height());
     const int edit_left = std::max(kEditLeft, kLabelLeft + label_width + 4);
-    const int panel_left = std::max(kPanelLeft, edit_left + kEditWidth + 31);
+    // A wider caption pushes the box into the gap before the thumbnail
+    // first; the thumbnails move only when that gap is used up.
+    const int panel_left = std::max(kPanelLeft, edit_left + kEditWidth + kLeastPanelGap);
     const QSize panel = graf1->size();
 
     // Each row is centred where the design has it: the edit box 20 and the
@@ -481,10 +474,10 @@ void PropertyPage::ComboBox1Change() {
     const int index = ComboBox1->currentIndex();
     const TLeafShape before = shapes_[kUserLeaf];
     if (index == kUserLeaf && before.LastPoint == 0) {
-        // The first pick of a user leaf that has no outline yet opens the
-        // editor; the outline goes with level 1, so that Save keeps it.
-        if (EditUserLeaf() && level1Selected())
-            keepUserLeaf(before);
+        // The first pick of a user leaf that has no outline yet only opens
+        // the editor. The outline goes into level 1's record, and so into
+        // the file, through "Edit user leaf", the one command that says so.
+        EditUserLeaf();
         return;
     }
     if (index != kEditUserLeafItem)

@@ -17,6 +17,28 @@ QString qtFilterText(const FileFilter& filter) {
     return filter.label + QStringLiteral(" (") + filter.pattern + QStringLiteral(")");
 }
 
+namespace {
+
+// The extension a dialog's filter entry stands for: "glb" for "*.glb". An
+// entry that names no single extension ("*", "*.a *.b") and a dialog that
+// adds none keep the dialog's default.
+QString suffixOfFilter(const FileDialogSettings& dialog, const QString& filter_text) {
+    if (dialog.default_extension.isEmpty())
+        return dialog.default_extension;
+    for (const FileFilter& f : dialog.filters) {
+        if (qtFilterText(f) != filter_text)
+            continue;
+        const QString extension = f.pattern.mid(2);
+        const bool single = f.pattern.startsWith(QStringLiteral("*.")) && !extension.isEmpty() &&
+                            !extension.contains(QLatin1Char(' ')) &&
+                            !extension.contains(QLatin1Char('*'));
+        return single ? extension : dialog.default_extension;
+    }
+    return dialog.default_extension;
+}
+
+}  // namespace
+
 void QtDialogs::warning(const QString& text) {
     QMessageBox::warning(owner_, QApplication::applicationName(), text, QMessageBox::Ok);
 }
@@ -104,7 +126,13 @@ std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dia
     for (const FileFilter& f : dialog.filters)
         filters << qtFilterText(f);
     box.setNameFilters(filters);
-    box.setDefaultSuffix(dialog.default_extension);
+    // A name typed without an extension takes the chosen file type's, and
+    // the type may be changed after the name is typed: Qt adds the suffix
+    // as the dialog closes, so it follows the list rather than staying fixed.
+    box.setDefaultSuffix(suffixOfFilter(dialog, box.selectedNameFilter()));
+    QObject::connect(&box, &QFileDialog::filterSelected, &box, [&box, &dialog](const QString& f) {
+        box.setDefaultSuffix(suffixOfFilter(dialog, f));
+    });
     // Both kinds insist on an existing folder; an open dialog also on an
     // existing file, and a save dialog asks before replacing one (Qt's
     // default unless DontConfirmOverwrite is set).

@@ -47,9 +47,12 @@ ThumbnailPanel::ThumbnailPanel(QWidget* parent) : QFrame(parent), image_(new TIm
     setFixedSize(kPanelWidth, kPanelHeight);
     image_->move(1, 1);
     // A click on the picture focuses the panel, as a click on a panel does.
-    setFocusPolicy(Qt::StrongFocus);
-    image_->setFocusProxy(this);
+    // The picture's policy is set before it hands its focus on: a policy
+    // set later goes to the proxy too and would take the panel out of the
+    // Tab order.
     image_->setFocusPolicy(Qt::ClickFocus);
+    image_->setFocusProxy(this);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ThumbnailPanel::keyPressEvent(QKeyEvent* event) {

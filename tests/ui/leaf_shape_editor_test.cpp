@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <memory>
 #include <optional>
@@ -421,6 +422,28 @@ TEST_F(LeafEditorTest, EditLeafShapeRunsModallyAndReturnsTheOutline) {
     expected.Y[0] = roundToReal48(0.9L);
     EXPECT_EQ(*shape, expected);
     EXPECT_EQ(w.CountPoints(), 1);
+}
+
+// The editor opens on the screen's centre, as the profile editor does, not
+// on its owner's, and again there after the user moved it away.
+TEST_F(LeafEditorTest, EveryOpeningIsCentredOnTheScreen) {
+    QWidget owner;
+    owner.setGeometry(0, 0, 240, 180);  // a main window pushed into a corner
+    owner.show();
+    TLeafset w(grid, dialogs, &owner);
+    const QPoint screen_centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    std::vector<QPoint> centres;
+    for (int opening = 0; opening < 2; ++opening) {
+        QTimer::singleShot(0, &w, [&] {
+            // Placed as the profile editor is: the frame's corner where the
+            // client area would be if it were centred.
+            centres.push_back(QRect(w.pos(), w.size()).center());
+            w.move(3, 4);  // dragged aside by its title bar
+            w.reject();
+        });
+        w.editLeafShape(threePointLeaf());
+    }
+    EXPECT_EQ(centres, (std::vector<QPoint>{screen_centre, screen_centre}));
 }
 
 TEST_F(LeafEditorTest, ClosingWithoutOutlinePointsGivesNothing) {

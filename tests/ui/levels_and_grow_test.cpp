@@ -1,12 +1,15 @@
 // The level list of the Properties page and the Grow command, through the
 // window's handlers.
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <string>
 #include <vector>
 
+#include "ui/tabbed_notebook.h"
 #include "view/wireframe.h"
 #include "window_fixture.h"
 
@@ -111,6 +114,70 @@ TEST_F(WindowTest, DeletingTheOnlyLevelEmptiesTheList) {
     // Grow sees the empty list again.
     w.BitBtn10Click();
     EXPECT_EQ(dialogs.texts(), Names{"Try with Add button."});
+}
+
+// The item at the top of the list's visible rows, or none.
+const QListWidgetItem* topItem(const QListWidget& list) {
+    return list.itemAt(QPoint(2, 1));
+}
+
+// Whether every item has room in the list's rows at once.
+bool allRowsFit(const QListWidget& list) {
+    return list.count() * list.sizeHintForRow(0) <= list.viewport()->height();
+}
+
+// What the list must show after a change to the levels: every row from
+// Branch1 down when they fit; otherwise the selected row, and no blank
+// space below the last one.
+void expectRowsShown(const QListWidget& list, const std::string& step) {
+    SCOPED_TRACE(step);
+    QApplication::processEvents();
+    ASSERT_GT(list.count(), 0);
+    const QRect viewport = list.viewport()->rect();
+    if (allRowsFit(list)) {
+        EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+        ASSERT_NE(topItem(list), nullptr);
+        EXPECT_EQ(topItem(list)->text().toStdString(), "Branch1");
+    } else {
+        EXPECT_GE(list.visualItemRect(list.item(list.count() - 1)).bottom(), viewport.bottom() - 1)
+            << "blank below the last row";
+    }
+    if (list.currentItem() != nullptr) {
+        EXPECT_TRUE(viewport.contains(list.visualItemRect(list.currentItem())));
+    }
+}
+
+TEST_F(WindowTest, DeleteAndUndoLeaveNoBlankRowInTheList) {
+    // The last level picked scrolls the list; after Delete and Undo it shows
+    // from Branch1 down when every row fits, and never a blank row below
+    // the last one when they do not.
+    showActive();
+    TMain& w = window();
+    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    QListWidget& list = *w.ListBox1;
+    addLevels(1);
+    QApplication::processEvents();
+    ASSERT_GT(list.sizeHintForRow(0), 0);
+    while (allRowsFit(list))
+        addLevels(1);
+    const int fitting = list.count() - 1;
+    // One level too many to fit, and two too many.
+    for (const int extra : {1, 2}) {
+        SCOPED_TRACE("levels beyond the rows: " + std::to_string(extra));
+        while (list.count() < fitting + extra)
+            addLevels(1);
+        pick(list, list.count() - 1);
+        QApplication::processEvents();
+        ASSERT_GT(list.verticalScrollBar()->value(), 0) << "the list did not scroll";
+        w.BitBtn6Click();
+        expectRowsShown(list, "delete");
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(list.count(), fitting + extra);
+        expectRowsShown(list, "undo of the delete");
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(list.count(), fitting + extra - 1);
+        expectRowsShown(list, "undo of the last add");
+    }
 }
 
 TEST_F(WindowTest, GrowDrawsTheTrunkWhereTheProjectionPutsIt) {

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <cstdint>
 #include <cstring>
@@ -344,6 +346,70 @@ TEST(QtFileDialogChoice, TheListIsShownPreselectedAndItsPickReturned) {
     ASSERT_TRUE(without.has_value());
     EXPECT_FALSE(had_list);
     EXPECT_FALSE(without->choice.has_value());
+}
+
+// Picks entry `entry` (1-based) of the file type list as the keys do,
+// which is how Qt's dialog hears of a new type.
+void pickFileType(QFileDialog& box, int entry) {
+    auto* types = box.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    QTest::keyClick(types, Qt::Key_Home);
+    for (int i = 1; i < entry; ++i)
+        QTest::keyClick(types, Qt::Key_Down);
+    ASSERT_EQ(types->currentIndex(), entry - 1);
+}
+
+void typeFileName(QFileDialog& box, const QString& name) {
+    auto* edit = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, name);
+}
+
+// A name typed without an extension takes the chosen type's, whichever of
+// the two the user does first; the answer says which type it was.
+TEST(QtFileDialogType, ANameWithoutExtensionTakesTheChosenTypes) {
+    const struct {
+        int entry;
+        bool type_first;
+        const char* written;
+        ModelFormat format;
+    } cases[] = {
+        {4, false, "leaf1.glb", ModelFormat::Glb},
+        {4, true, "leaf1.glb", ModelFormat::Glb},
+        {3, false, "leaf1.obj", ModelFormat::Obj},
+        {2, true, "leaf1.dxf", ModelFormat::Dxf},
+        {1, false, "leaf1.cob", ModelFormat::Cob},
+        // Back to the first type after another: the first one's again.
+        {1, true, "leaf1.cob", ModelFormat::Cob},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QtDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        FileDialogSettings settings{QStringLiteral("Plant tree to disk"), plantFilters(),
+                                    QStringLiteral("cob"), dir.filePath(QStringLiteral("tree"))};
+        const NextFileDialog answer([&](QFileDialog& box) {
+            if (c.type_first) {
+                pickFileType(box, c.entry == 1 ? 3 : 1);  // another type while typing
+                typeFileName(box, QStringLiteral("leaf1"));
+                pickFileType(box, c.entry);
+            } else {
+                pickFileType(box, c.entry);
+                typeFileName(box, QStringLiteral("leaf1"));
+            }
+            static_cast<QDialog&>(box).accept();  // as the Save button does
+        });
+        const std::optional<FileAnswer> got = dialogs.saveFile(settings);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(fs::path(got->file_name.toStdString()).filename(), c.written);
+        EXPECT_EQ(got->filter_index, c.entry);
+        // What Plant then writes: the chosen name, in the chosen format.
+        const PlantTarget target = plantTarget(got->file_name, got->filter_index);
+        EXPECT_EQ(target.file_name, got->file_name);
+        EXPECT_EQ(target.format, c.format);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,65 @@ TEST_F(WindowTest, AThumbnailOpensFromTheKeyboard) {
     EXPECT_EQ(profile_editor.calls[0].captions[3].toStdString(),
               "Direction (middle is to earth, sides to sky)");
     EXPECT_EQ(model.levels[1].LeafDirProfile.values, filled(3));
+}
+
+TEST_F(WindowTest, TabGoesRowByRowFromEachBoxToItsThumbnail) {
+    // On every tab, for level 1 and a later level: Tab from the first box
+    // visits each row's box and then its thumbnail, and Space on a
+    // thumbnail opens the editor on that row's profile.
+    addLevels(2);
+    showActive();
+    window().TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    PropertyPage& p = page();
+    const std::array<QLineEdit*, 3> boxes{p.Edit1, p.Edit2, p.Edit3};
+    const std::array<ThumbnailPanel*, 3> panels{p.graf1, p.graf2, p.graf3};
+    const auto names = [&](const std::vector<QWidget*>& widgets) {
+        Names out;
+        for (const QWidget* w : widgets) {
+            std::string name = w == nullptr ? "nothing" : w->metaObject()->className();
+            for (std::size_t r = 0; r < 3; ++r) {
+                if (w == boxes[r])
+                    name = "Edit" + std::to_string(r + 1);
+                if (w == panels[r])
+                    name = "graf" + std::to_string(r + 1);
+            }
+            out.push_back(name);
+        }
+        return out;
+    };
+    for (int level = 0; level < 2; ++level) {
+        selectLevel(level);
+        for (int tab = 0; tab < 7; ++tab) {
+            SCOPED_TRACE("level " + std::to_string(level + 1) + ", tab " + std::to_string(tab));
+            chooseTab(tab);
+            std::vector<QWidget*> expected;
+            for (std::size_t r = 0; r < 3; ++r)
+                for (QWidget* w : std::initializer_list<QWidget*>{boxes[r], panels[r]})
+                    if (w->isVisibleTo(&p))
+                        expected.push_back(w);
+            ASSERT_FALSE(expected.empty());
+            expected.front()->setFocus(Qt::TabFocusReason);
+            std::vector<QWidget*> visited{QApplication::focusWidget()};
+            for (std::size_t i = 1; i < expected.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                visited.push_back(QApplication::focusWidget());
+            }
+            EXPECT_EQ(names(visited), names(expected));
+            EXPECT_TRUE(dialogs.messages.empty());
+
+            for (std::size_t r = 0; r < 3; ++r) {
+                if (!panels[r]->isVisibleTo(&p))
+                    continue;
+                panels[r]->setFocus(Qt::TabFocusReason);
+                profile_editor.answers.push_back(std::nullopt);
+                QTest::keyClick(panels[r], Qt::Key_Space);
+                ASSERT_EQ(profile_editor.calls.size(), 1u) << "row " << r + 1;
+                EXPECT_EQ(profile_editor.calls[0].captions, p.ThumbCaptions[r]);
+                EXPECT_EQ(profile_editor.calls[0].values, panels[r]->image()->values);
+                profile_editor.calls.clear();
+            }
+        }
+    }
 }
 
 TEST_F(WindowTest, DeleteRenewsTheRowsForTheLevelNowSelected) {

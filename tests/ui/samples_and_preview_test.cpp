@@ -77,6 +77,27 @@ TEST_F(SamplesTest, APickedSampleIsLoadedUnderNoNameWithItsSeed) {
     EXPECT_EQ(model.segments.back().EndPoint.X, expected.back().EndPoint.X);
 }
 
+TEST_F(SamplesTest, ASampleShowsItsLevelsFromTheTopOfTheList) {
+    // The list scrolled down to a late level before; the sample's two
+    // levels fit, and show from Branch1 with no blank row above or below.
+    showActive();
+    TMain& w = windowWithSamples();
+    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    QListWidget& list = *w.ListBox1;
+    addLevels(8);
+    list.setCurrentRow(7);
+    QApplication::processEvents();
+    ASSERT_GT(list.verticalScrollBar()->value(), 0);
+    dialogs.choose_answers.push_back(1);
+    w.SamplesClick();
+    QApplication::processEvents();
+    ASSERT_EQ(list.count(), 2);
+    ASSERT_LE(2 * list.sizeHintForRow(0), list.viewport()->height());
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+    ASSERT_NE(list.itemAt(QPoint(2, 1)), nullptr);
+    EXPECT_EQ(list.itemAt(QPoint(2, 1))->text().toStdString(), "Branch1");
+}
+
 TEST_F(SamplesTest, CancelAndNoSamplesChangeNothing) {
     TMain& w = windowWithSamples();
     addLevels(2);

@@ -3,12 +3,14 @@
 // it started and forward again, field for field, and the window shows each
 // state it passes through.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -385,6 +387,44 @@ TEST_F(UndoTest, TheGrownTreeIsNoPartOfTheHistory) {
     window().history().stack().undo();
     EXPECT_TRUE(model.levels.empty());
     EXPECT_EQ(model.segments.size(), grown);
+}
+
+// The view's menu item whose caption starts with `word`, as a user finds it.
+QAction* menuItem(const QMenu* menu, const QString& word) {
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator() && item->text().startsWith(word))
+            return item;
+    return nullptr;
+}
+
+// The window has no menu bar: the view's menu carries Undo and Redo with
+// their keys, usable only when there is a step, and named after it.
+TEST_F(UndoTest, TheViewMenuShowsUndoAndRedoWithTheirStep) {
+    TMain& w = window();
+    QAction* undo = menuItem(w.PopupMenu1, QStringLiteral("Undo"));
+    QAction* redo = menuItem(w.PopupMenu1, QStringLiteral("Redo"));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    addLevels(1);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text().toStdString(), "Undo Add");
+    EXPECT_FALSE(redo->isEnabled());
+
+    undo->trigger();
+    EXPECT_TRUE(model.levels.empty());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ(redo->text().toStdString(), "Redo Add");
+
+    redo->trigger();
+    EXPECT_EQ(model.levels.CountLevels(), 1);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the scale and at its smallest size, no two controls overlap and no caption
 // is cut; and it keeps its place, size and border between runs.
 
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "layout_check.h"
+#include "ui/property_page.h"
 #include "ui/status_line.h"
 #include "ui/tabbed_notebook.h"
 #include "window_fixture.h"
@@ -76,6 +78,39 @@ TEST_F(LayoutTest, TwelvePointBoldFontAtALargeSize) {
     EXPECT_EQ(problemsOnEveryPage(shownWithLevels(QSize(1000, 760))), Problems{});
 }
 
+TEST_F(LayoutTest, EveryRowCaptionStandsOnOneLine) {
+    // A long caption ("Starting noise%,angle:", "% of parent diameter:")
+    // widens the rows rather than breaking in two, in every font.
+    const char* const fonts[] = {"", "[Font]\nSize=12\n", "[Font]\nSize=12\nBold=1\n"};
+    for (const char* font : fonts) {
+        SCOPED_TRACE(std::string("settings: ") + font);
+        model.levels.ClearLevels();
+        writeFile(settingsPath(), font);
+        TMain& w = shownWithLevels();
+        w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+        PropertyPage& p = *w.PropertyPage1;
+        for (int level = 0; level < 2; ++level) {
+            w.ListBox1->setCurrentRow(level);
+            for (int tab = 0; tab < 7; ++tab) {
+                p.TabSet1->setCurrentIndex(tab);
+                for (const QLabel* label : {p.lab1, p.lab2, p.lab3}) {
+                    if (!label->isVisibleTo(&p))
+                        continue;
+                    const std::string where = "level " + std::to_string(level + 1) + ", tab " +
+                                              std::to_string(tab) + ": " + describe(label);
+                    const QSize line = label->fontMetrics().size(0, label->text());
+                    EXPECT_FALSE(label->wordWrap()) << where;
+                    EXPECT_LE(line.width(), label->contentsRect().width()) << where;
+                    EXPECT_LE(label->sizeHint().width(), label->width()) << where;
+                    EXPECT_LE(line.height(), label->height()) << where;
+                }
+            }
+        }
+        EXPECT_EQ(problemsOnEveryPage(w), Problems{});
+        closeWindow();
+    }
+}
+
 // At twice the scale the platform has to be started so; the test runs the
 // cases above again in a process of their own.
 TEST(LayoutAtTwiceTheScale, NothingOverlapsOrIsCut) {
@@ -93,7 +128,7 @@ TEST(LayoutAtTwiceTheScale, NothingOverlapsOrIsCut) {
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << output.toStdString();
 }
 
 }  // namespace
