@@ -2,7 +2,8 @@
 // Geometry of the profile editor: a plot of 100 columns, three pixels each,
 // whose values 0..200 stand as bars on the line y = 205; the captions around
 // it; and the way a mouse position becomes a cell and a value. Everything is
-// in client-area pixels with y growing downwards.
+// in client-area pixels with y growing downwards. A window made larger than
+// that stretches the same plot over the room it gains.
 
 #include <array>
 #include <string>
@@ -50,12 +51,18 @@ struct ProfileEditorLayout {
     ClientPoint Label3;  // bottom of the value axis
     ClientPoint Label4;  // the position axis, under the plot at the right
     ClientPoint BitBtn1;
+    // The white area's size: 300 x 200 at the designed size, and all the
+    // room the window gains beyond it.
+    ClientSize plot{kPlotWidth, kPlotHeight};
 };
 
 // `labels` are the sizes of Label1..Label4 with their new captions. The plot
-// starts 5 pixels right of the widest value-axis caption.
+// starts 5 pixels right of the widest value-axis caption. `client` is the
+// size the user gave the window; what falls short of the designed size in
+// either direction (an empty size too) gets the designed size, which is
+// therefore also the smallest the window can be.
 ProfileEditorLayout layoutProfileEditor(const std::array<ClientSize, 4>& labels,
-                                        ClientSize close_button);
+                                        ClientSize close_button, ClientSize client = {});
 
 // The plot at a given left edge: cells, values and bars.
 struct ProfilePlot {
@@ -80,6 +87,25 @@ struct ProfilePlot {
     ClientRect cellBar(int cell, int value) const;
     // The whole height of a cell's column, what to repaint when it changes.
     ClientRect cellColumn(int cell) const;
+};
+
+// The plot stretched over a larger area. The mouse is taken back to the
+// designed plot before it becomes a cell and a value, so a stroke sets the
+// cells a stroke at the same place relative to the plot sets at the designed
+// size; the bars are the designed ones with their edges stretched, so
+// neighbouring bars still meet and a full bar fills the area.
+struct StretchedProfilePlot {
+    ProfilePlot designed;
+    ClientSize size{kPlotWidth, kPlotHeight};  // no smaller than the designed plot
+
+    // A mouse position as the designed plot sees it, held inside that plot:
+    // ready for ProfilePlot::cellAt and ProfilePlot::valueAt.
+    ClientPoint clamp(ClientPoint mouse) const;
+    ClientRect area() const;
+    ClientRect cellBar(int cell, int value) const;
+    ClientRect cellColumn(int cell) const;
+    // A rectangle of the designed plot over the stretched area.
+    ClientRect stretch(const ClientRect& rect) const;
 };
 
 // The caption readout "(cell,value)", the cell counted from 1 as the user

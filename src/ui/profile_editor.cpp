@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <algorithm>
 #include <array>
@@ -71,11 +72,10 @@ Tslider::Tslider(GeneratorSettings& generators, bool& point_draw, Dialogs& dialo
 
 void Tslider::buildForm() {
     setObjectName(QStringLiteral("slider"));
-    // A fixed frame with the system menu and the close box only; the size
-    // is set by each opening.
+    // A frame with the system menu and the close box only; each opening
+    // sets the size, the smallest the user can then make it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
     QFont form_font(text("MS Sans Serif"));
     form_font.setPixelSize(13);
@@ -153,20 +153,19 @@ void Tslider::create() {
 
 void Tslider::prepareEdit(const ProfileCaptions& captions, const ProfileValues& values) {
     const std::array<QLabel*, 4> labels{Label1, Label2, Label3, Label4};
-    std::array<ClientSize, 4> sizes;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         labels[i]->setText(captions[i]);
         labels[i]->adjustSize();
-        sizes[i] = sizeOf(labels[i]);
+        caption_sizes_[i] = sizeOf(labels[i]);
     }
-    const ProfileEditorLayout layout = layoutProfileEditor(sizes, sizeOf(BitBtn1));
-    setFixedSize(layout.client.width, layout.client.height);
-    plot_.PlotLeft = layout.PlotLeft;
-    place(Label1, layout.Label1);
-    place(Label2, layout.Label2);
-    place(Label3, layout.Label3);
-    place(Label4, layout.Label4);
-    place(BitBtn1, layout.BitBtn1);
+    // Every opening comes at the designed size, whatever size the last one
+    // was given: the captions, and with them that size, change between
+    // openings.
+    const ProfileEditorLayout layout = layoutProfileEditor(caption_sizes_, sizeOf(BitBtn1));
+    setMinimumSize(layout.client.width, layout.client.height);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(layout.client.width, layout.client.height);
+    placeControls();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
         frame.moveCenter(screen->availableGeometry().center());
@@ -178,6 +177,33 @@ void Tslider::prepareEdit(const ProfileCaptions& captions, const ProfileValues& 
     Drawing = false;
     LineStartCell = -1;
     update();
+}
+
+ProfileEditorLayout Tslider::currentLayout() const {
+    return layoutProfileEditor(caption_sizes_, sizeOf(BitBtn1), sizeOf(this));
+}
+
+StretchedProfilePlot Tslider::plot() const {
+    const ProfileEditorLayout layout = currentLayout();
+    return {ProfilePlot{layout.PlotLeft}, layout.plot};
+}
+
+QRect Tslider::plotArea() const {
+    return rectOf(plot().area());
+}
+
+void Tslider::placeControls() {
+    const ProfileEditorLayout layout = currentLayout();
+    place(Label1, layout.Label1);
+    place(Label2, layout.Label2);
+    place(Label3, layout.Label3);
+    place(Label4, layout.Label4);
+    place(BitBtn1, layout.BitBtn1);
+}
+
+void Tslider::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    placeControls();
 }
 
 ProfileValues Tslider::editProfile(const ProfileCaptions& captions, const ProfileValues& values) {
@@ -210,14 +236,15 @@ void Tslider::paintEvent(QPaintEvent*) {
 }
 
 void Tslider::DrawPlot(QPainter& painter) const {
-    const int left = plot_.PlotLeft;
-    painter.fillRect(rectOf(plot_.area()), Qt::white);
+    const StretchedProfilePlot stretched = plot();
+    const ClientRect area = stretched.area();
+    painter.fillRect(rectOf(area), Qt::white);
     // A sunken frame: shadow along the left and the top, highlight along
     // the right and the bottom.
-    const int frame_left = left - kFrameWidth;
-    const int frame_right = left + kPlotWidth + 1;
-    const int frame_top = kPlotTop - kFrameWidth;
-    const int frame_bottom = kPlotBase + 1;
+    const int frame_left = area.left - kFrameWidth;
+    const int frame_right = area.right + 1;
+    const int frame_top = area.top - kFrameWidth;
+    const int frame_bottom = area.bottom + 1;
     QPen pen(palette().color(QPalette::Dark), kFrameWidth, Qt::SolidLine, Qt::SquareCap,
              Qt::MiterJoin);
     painter.setPen(pen);
@@ -235,15 +262,18 @@ void Tslider::DrawPlot(QPainter& painter) const {
 
 void Tslider::DrawCell(QPainter& painter, int cell, const QColor& colour) const {
     assert(cell >= 0 && cell < kProfileCells);
-    painter.fillRect(rectOf(plot_.cellBar(cell, ProfileBuffer.values[cell])), colour);
+    painter.fillRect(rectOf(plot().cellBar(cell, ProfileBuffer.values[cell])), colour);
 }
 
 // ---------------------------------------------------------------- the mouse
 
 QPoint Tslider::TrackMouse(QPoint pos) {
-    const ClientPoint held = plot_.clamp({pos.x(), pos.y()});
-    setWindowTitle(
-        QString::fromStdString(readoutText(plot_.cellAt(held.x), ProfilePlot::valueAt(held.y))));
+    // From here on the point is in the designed plot's pixels, whatever the
+    // window's size.
+    const StretchedProfilePlot stretched = plot();
+    const ClientPoint held = stretched.clamp({pos.x(), pos.y()});
+    setWindowTitle(QString::fromStdString(
+        readoutText(stretched.designed.cellAt(held.x), ProfilePlot::valueAt(held.y))));
     return {held.x, held.y};
 }
 
@@ -261,7 +291,7 @@ void Tslider::misjedol(Qt::MouseButton button, QPoint pos) {
         LineStartCell = -1;
         return;
     }
-    LineStartCell = static_cast<int16_t>(plot_.cellAt(pos.x()));
+    LineStartCell = static_cast<int16_t>(ProfilePlot{PlotLeft()}.cellAt(pos.x()));
     LineStartValue = static_cast<int16_t>(ProfilePlot::valueAt(pos.y()));
 }
 
@@ -273,10 +303,11 @@ void Tslider::mismove(Qt::MouseButtons buttons, QPoint pos) {
         Drawing = false;
     if (!Drawing || !pointMode())
         return;
-    const int cell = plot_.cellAt(pos.x());
+    const StretchedProfilePlot stretched = plot();
+    const int cell = stretched.designed.cellAt(pos.x());
     ProfileBuffer.values[cell] = static_cast<uint8_t>(ProfilePlot::valueAt(pos.y()));
     // Only that column is painted again.
-    update(rectOf(plot_.cellColumn(cell)));
+    update(rectOf(stretched.cellColumn(cell)));
 }
 
 void Tslider::misjegor(Qt::MouseButton button, QPoint pos) {
@@ -289,7 +320,8 @@ void Tslider::misjegor(Qt::MouseButton button, QPoint pos) {
     LineStartCell = -1;
     if (pointMode() || start.cell < 0)
         return;
-    drawProfileLine(ProfileBuffer, start, {plot_.cellAt(pos.x()), ProfilePlot::valueAt(pos.y())});
+    drawProfileLine(ProfileBuffer, start,
+                    {ProfilePlot{PlotLeft()}.cellAt(pos.x()), ProfilePlot::valueAt(pos.y())});
     update();
 }
 

@@ -5,10 +5,14 @@
 // generators and post-processors from its popup menu. The caption reads the
 // cell and value under the mouse. Made once for the whole run; every edit
 // copies 100 values in and takes them back out, however it was closed.
+// Each opening comes at the size the captions call for, the smallest it can
+// be; the user may make it larger, and the plot grows with it.
 
 #include <QColor>
 #include <QDialog>
 #include <QPoint>
+#include <QRect>
+#include <array>
 #include <cstdint>
 
 #include "edit/profile_plot.h"
@@ -41,7 +45,9 @@ class Tslider : public QDialog, public ProfileEditing {
     // left alone). A drag of an earlier opening does not carry over.
     void prepareEdit(const ProfileCaptions& captions, const ProfileValues& values);
 
-    int PlotLeft() const { return plot_.PlotLeft; }
+    int PlotLeft() const { return currentLayout().PlotLeft; }
+    // The white area of the plot at the window's present size.
+    QRect plotArea() const;
     bool pointMode() const;
 
     // The mouse handlers, with a client-area point. Only the left button
@@ -71,7 +77,9 @@ class Tslider : public QDialog, public ProfileEditing {
     // Painting on the client area.
     void DrawPlot(QPainter& painter) const;
     void DrawCell(QPainter& painter, int cell, const QColor& colour) const;
-    // Holds a mouse position to the plot and shows it in the caption.
+    // Holds a mouse position to the plot and shows it in the caption; the
+    // point comes back in the designed plot's pixels, however large the
+    // window is.
     QPoint TrackMouse(QPoint pos);
 
     // Closing by any way (the button, the close box, Escape) ends here.
@@ -104,12 +112,17 @@ class Tslider : public QDialog, public ProfileEditing {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void buildForm();
     void buildControls();
     void buildPopupMenu();
     void create();
+    // The captions, the button and the plot for the window's present size.
+    ProfileEditorLayout currentLayout() const;
+    StretchedProfilePlot plot() const;
+    void placeControls();
 
     // Runs a generator or post-processor on ProfileBuffer and redraws.
     template <class Operation>
@@ -121,7 +134,8 @@ class Tslider : public QDialog, public ProfileEditing {
     GeneratorSettings& generators_;
     bool& point_draw_;
     Dialogs& dialogs_;
-    ProfilePlot plot_;
+    // The sizes of Label1..Label4 with this opening's captions.
+    std::array<ClientSize, 4> caption_sizes_{};
     bool Drawing = false;
     int16_t LineStartCell = -1;  // -1: no press of the current drag
     int16_t LineStartValue = 0;

@@ -74,6 +74,16 @@ class ProfileEditorTest : public ::testing::Test {
 
     std::string caption() const { return editor.windowTitle().toStdString(); }
 
+    // A point of the designed plot at the same place relative to the plot
+    // as the window now has it.
+    QPoint stretched(QPoint designed) const {
+        const QRect area = editor.plotArea();
+        return {
+            area.left() +
+                qRound((designed.x() - editor.PlotLeft()) * area.width() / double(kPlotWidth)),
+            area.top() + qRound((designed.y() - kPlotTop) * area.height() / double(kPlotHeight))};
+    }
+
     GeneratorSettings generators;
     bool point_draw = true;
     ScriptedDialogs dialogs;
@@ -92,7 +102,7 @@ TEST_F(ProfileEditorTest, LaysItselfOutByTheCaptions) {
     EXPECT_EQ(editor.Label4->text(), "position");
     EXPECT_EQ(editor.PlotLeft(), widest + 5);
     EXPECT_EQ(editor.size(), QSize(widest + 310, editor.Label4->height() + 210));
-    EXPECT_EQ(editor.minimumSize(), editor.maximumSize());  // not resizable
+    EXPECT_EQ(editor.minimumSize(), editor.size());  // the smallest it can be made
     EXPECT_EQ(editor.Label4->geometry().right() + 1, editor.width() - 5);
     EXPECT_EQ(editor.Label3->geometry().bottom() + 1, kPlotBase);
     EXPECT_EQ(editor.BitBtn1->geometry(), QRect(0, editor.height() - 17, 17, 17));  // bottom left
@@ -103,6 +113,42 @@ TEST_F(ProfileEditorTest, LaysItselfOutByTheCaptions) {
     open(filled(0));
     EXPECT_LT(editor.PlotLeft(), before);
     EXPECT_EQ(editor.width(), editor.PlotLeft() + 305);
+}
+
+TEST_F(ProfileEditorTest, UserCanMakeItLargerAndItOpensAtItsDesignedSize) {
+    open(filled(0));
+    const QSize designed = editor.size();
+    EXPECT_FALSE(editor.windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
+    EXPECT_EQ(editor.minimumSize(), designed);
+    EXPECT_EQ(editor.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_EQ(editor.plotArea(), QRect(editor.PlotLeft(), kPlotTop, kPlotWidth, kPlotHeight));
+
+    editor.show();
+    editor.resize(designed * 2);
+    QApplication::processEvents();
+    ASSERT_EQ(editor.size(), designed * 2);
+    // The plot takes all the room; captions and button keep to its edges
+    // and the window's corners.
+    const QRect area = editor.plotArea();
+    EXPECT_EQ(area, QRect(editor.PlotLeft(), kPlotTop, kPlotWidth + designed.width(),
+                          kPlotHeight + designed.height()));
+    EXPECT_EQ(editor.Label1->y(), kPlotTop);
+    EXPECT_EQ(editor.Label3->geometry().bottom(), area.bottom());
+    EXPECT_EQ(editor.Label4->geometry().right() + 1, editor.width() - 5);
+    EXPECT_EQ(editor.Label4->y(), area.bottom() + 3);
+    EXPECT_EQ(editor.BitBtn1->geometry(), QRect(0, editor.height() - 17, 17, 17));
+
+    // No smaller than designed.
+    editor.resize(designed / 2);
+    QApplication::processEvents();
+    EXPECT_EQ(editor.size(), designed);
+
+    // The next opening is at the designed size again.
+    editor.resize(designed * 2);
+    open(filled(0));
+    EXPECT_EQ(editor.size(), designed);
+    EXPECT_EQ(editor.plotArea().size(), QSize(kPlotWidth, kPlotHeight));
+    editor.hide();
 }
 
 TEST_F(ProfileEditorTest, ModalWithItsHelpContextAndFont) {
@@ -216,6 +262,49 @@ TEST_F(ProfileEditorTest, LinesReachTheFirstAndTheLastCell) {
         if (c.first + 50 < kProfileCells - 1) {
             EXPECT_EQ(editor.ProfileBuffer.values[c.first + 51], 7) << c.name;
         }
+    }
+}
+
+TEST_F(ProfileEditorTest, StrokesAtTwiceTheSizeSetTheCellsOfTheDesignedSize) {
+    // Each stroke as a row of points of the designed plot; played over the
+    // window at twice its size at the same places relative to the plot.
+    struct Case {
+        const char* name;
+        bool point_mode;
+        std::vector<QPoint> points;  // press, moves, release
+    };
+    std::vector<QPoint> sweep;  // every cell, the value rising and falling
+    for (int x = 0; x < kPlotWidth; ++x)
+        sweep.push_back(QPoint(editor.PlotLeft() + x, kPlotBase - std::abs(100 - x % 200)));
+    const Case cases[] = {
+        {"point stroke", true, {at(10, 50), at(10, 50), at(11, 60), at(13, 70), at(40, 199)}},
+        {"point sweep", true, sweep},
+        {"line down", false, {at(80, 0), at(50, 60), at(20, 120)}},
+        {"line up to the last cell", false, {at(49, 0), at(99, 100)}},
+        {"line in one cell", false, {at(5, 30), at(5, 180)}},
+    };
+    for (const Case& c : cases) {
+        c.point_mode ? editor.Line1Click() : editor.Line2Click();
+        const auto play = [&](const std::function<QPoint(QPoint)>& place) {
+            press(place(c.points.front()));
+            for (std::size_t i = 1; i + 1 < c.points.size(); ++i)
+                drag(place(c.points[i]));
+            drag(place(c.points.back()));
+            release(place(c.points.back()));
+        };
+        open(filled(7));
+        play([](QPoint p) { return p; });
+        const TProfile designed = editor.ProfileBuffer;
+        const std::string designed_caption = caption();
+        ASSERT_NE(designed.values, filled(7)) << c.name << ": the stroke paints";
+
+        open(filled(7));
+        const QSize designed_size = editor.size();
+        editor.resize(designed_size * 2);
+        ASSERT_EQ(editor.plotArea().width(), kPlotWidth + designed_size.width()) << c.name;
+        play([this](QPoint p) { return stretched(p); });
+        EXPECT_EQ(editor.ProfileBuffer.values, designed.values) << c.name;
+        EXPECT_EQ(caption(), designed_caption) << c.name;
     }
 }
 
@@ -469,6 +558,59 @@ TEST_F(ProfileEditorTest, OpeningCopiesTheValuesAndLeavesTheSum) {
 }
 
 // ---------------------------------------------------------------- painting
+
+TEST_F(ProfileEditorTest, BarsFillTheLargerPlot) {
+    const auto render = [this] {
+        QImage image(editor.size(), QImage::Format_RGB32);
+        image.fill(Qt::red);
+        editor.render(&image);
+        return image;
+    };
+    open(filled(200));
+    editor.resize(editor.size() * 2);
+    QImage image = render();
+    const QRect area = editor.plotArea();
+    ASSERT_GT(area.width(), 2 * kPlotWidth);
+    ASSERT_GT(area.height(), 2 * kPlotHeight);
+    // Full bars leave no pixel of the area white, nor paint outside it.
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            ASSERT_TRUE(isBlack(image.pixel(x, y))) << x << "," << y;
+    const QRgb shadow = editor.palette().color(QPalette::Dark).rgb();
+    const QRgb light = editor.palette().color(QPalette::Light).rgb();
+    EXPECT_EQ(image.pixel(area.left() - 2, area.center().y()), shadow);
+    EXPECT_EQ(image.pixel(area.center().x(), area.top() - 2), shadow);
+    EXPECT_EQ(image.pixel(area.right() + 2, area.center().y()), light);
+    EXPECT_EQ(image.pixel(area.center().x(), area.bottom() + 2), light);
+
+    // Bars of other heights, at the middle of each stretched column: the
+    // bar reaches its share of the area's height (within a pixel of the
+    // rounding) and the rest stays white.
+    ProfileValues values{};
+    values[0] = 200;
+    values[50] = 100;
+    values[51] = 50;
+    values[99] = 255;  // no higher than the plot
+    open(values);
+    editor.resize(editor.size() * 2);
+    image = render();
+    ASSERT_EQ(editor.plotArea(), area);
+    for (int cell = 0; cell < kProfileCells; ++cell) {
+        const int x = area.left() + int((cell + 0.5) * area.width() / kProfileCells);
+        const int height = std::min<int>(values[cell], kPlotMaxValue) * area.height() / 200;
+        const int bar_top = area.bottom() + 1 - height;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (std::abs(y - bar_top) > 1) {
+                ASSERT_EQ(isBlack(image.pixel(x, y)), y > bar_top)
+                    << "cell " << cell << " at " << x << "," << y;
+                ASSERT_TRUE(isBlack(image.pixel(x, y)) || isWhite(image.pixel(x, y)));
+            }
+        }
+    }
+    EXPECT_TRUE(isBlack(image.pixel(area.left(), area.top())));
+    EXPECT_TRUE(isBlack(image.pixel(area.right(), area.top())));
+    EXPECT_FALSE(isBlack(image.pixel(area.right(), area.top() - 1)));
+}
 
 TEST_F(ProfileEditorTest, RendersWhitePlotSunkenFrameAndBlackBars) {
     ProfileValues values{};
