@@ -33,6 +33,13 @@ class ProgramSamples : public vimble::ui::SampleSource {
     std::vector<std::string> names() const override {
         return library_ ? library_->names() : std::vector<std::string>{};
     }
+    std::string description(const std::string& name) const override {
+        if (library_)
+            for (const vimble::cli::SampleInfo& info : library_->list())
+                if (info.name == name)
+                    return info.description;
+        return {};
+    }
     vimble::ui::SampleTree load(const std::string& name) const override {
         if (!library_)
             throw vimble::Error("No samples were installed with the program");

@@ -4,8 +4,11 @@
 // interface, so tests can script the answers and read the messages without a
 // modal loop; QtDialogs is the real implementation.
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,6 +52,11 @@ struct FileAnswer {
     std::optional<int> choice{};
 };
 
+// The small picture of the sample at `index`, `size` large, which the
+// Samples dialog shows of the selected one; a null image when it cannot be
+// drawn.
+using SamplePicture = std::function<QImage(int index, QSize size)>;
+
 // The three answers to a question about unsaved work.
 enum class SaveAnswer { kSave, kDiscard, kCancel };
 
@@ -74,6 +82,13 @@ class Dialogs {
     // cancels. `items` is not empty.
     virtual std::optional<int> choose(const QString& caption, const QString& prompt,
                                       const QStringList& items) = 0;
+    // A sample tree to start from: every sample's name with its line of
+    // description, and a picture of the one selected. The index picked;
+    // nothing when the user cancels. `names` is not empty and each has a
+    // description (which may be empty).
+    virtual std::optional<int> chooseSample(const QString& caption, const QStringList& names,
+                                            const QStringList& descriptions,
+                                            const SamplePicture& picture) = 0;
     // A yes-or-no question, such as whether to write a very large model.
     virtual bool confirm(const QString& caption, const QString& text) = 0;
 };

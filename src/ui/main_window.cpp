@@ -52,6 +52,7 @@
 #include "ui/plant_job.h"
 #include "ui/preview_view.h"
 #include "ui/property_page.h"
+#include "ui/sample_picture.h"
 #include "ui/sample_source.h"
 #include "ui/seed_box.h"
 #include "ui/settings/program_settings.h"
@@ -1060,10 +1061,27 @@ void TMain::SamplesClick() {
         return;
     }
     QStringList items;
-    for (const std::string& name : names)
+    QStringList descriptions;
+    for (const std::string& name : names) {
         items << text(name);
+        descriptions << text(samples_->description(name));
+    }
+    // The picture of a sample is its tree grown with its seed: what Grow
+    // shows after the sample is chosen. One that cannot be read or drawn
+    // shows none; choosing it reports why. The picture holds its own copy
+    // of the names, so a dialog may keep it.
+    const SamplePicture picture = [samples = samples_, names](int index, QSize size) {
+        assert(index >= 0 && static_cast<std::size_t>(index) < names.size());
+        try {
+            return drawSamplePicture(samples->load(names[static_cast<std::size_t>(index)]), size);
+        } catch (const Error&) {
+            return QImage();
+        } catch (const std::bad_alloc&) {
+            return QImage();
+        }
+    };
     const std::optional<int> pick =
-        dialogs_.choose(text("Sample trees"), text("Start from the sample:"), items);
+        dialogs_.chooseSample(text("Sample trees"), items, descriptions, picture);
     if (!pick)
         return;
     SampleTree tree;

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <cassert>
 
+#include "ui/sample_dialog.h"
+
 namespace vimble::ui {
 
 QString qtFilterText(const FileFilter& filter) {
@@ -92,6 +94,15 @@ std::optional<int> QtDialogs::choose(const QString& caption, const QString& prom
         return std::nullopt;
     const auto index = items.indexOf(picked);
     return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
+}
+
+std::optional<int> QtDialogs::chooseSample(const QString& caption, const QStringList& names,
+                                           const QStringList& descriptions,
+                                           const SamplePicture& picture) {
+    SampleDialog box(owner_, caption, names, descriptions, picture);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.selected();
 }
 
 bool QtDialogs::confirm(const QString& caption, const QString& text) {

@@ -27,6 +27,9 @@ class QtDialogs : public Dialogs {
     SaveAnswer question(const QString& text) override;
     std::optional<int> choose(const QString& caption, const QString& prompt,
                               const QStringList& items) override;
+    std::optional<int> chooseSample(const QString& caption, const QStringList& names,
+                                    const QStringList& descriptions,
+                                    const SamplePicture& picture) override;
     bool confirm(const QString& caption, const QString& text) override;
 
   private:

@@ -25,6 +25,9 @@ class SampleSource {
     virtual ~SampleSource() = default;
     // Sorted; empty when the program has no samples with it.
     virtual std::vector<std::string> names() const = 0;
+    // The sample's line of description, empty when it has none; `name` is
+    // one of names().
+    virtual std::string description(const std::string& name) const = 0;
     // Throws Error when the sample cannot be read.
     virtual SampleTree load(const std::string& name) const = 0;
 };

@@ -24,10 +24,14 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Two samples: "one" of one level, "two" of two levels with a seed.
+// Two samples: "one" of one level, "two" of two levels with a seed; a
+// test may list "broken" too, which cannot be read.
 class FakeSamples : public SampleSource {
   public:
-    std::vector<std::string> names() const override { return {"one", "two"}; }
+    std::vector<std::string> names() const override { return listed; }
+    std::string description(const std::string& name) const override {
+        return name == "two" ? "a trunk with branches" : name == "one" ? "a bare trunk" : "";
+    }
     SampleTree load(const std::string& name) const override {
         if (name == "broken")
             throw Error("cannot read broken");
@@ -40,7 +44,17 @@ class FakeSamples : public SampleSource {
             tree.seed = 77;
         return tree;
     }
+    std::vector<std::string> listed{"one", "two"};
 };
+
+// The number of pixels of `picture` that are not white: the drawn tree.
+int drawnPixels(const QImage& picture) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            count += picture.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    return count;
+}
 
 class SamplesTest : public WindowTest {
   protected:
@@ -75,6 +89,30 @@ TEST_F(SamplesTest, APickedSampleIsLoadedUnderNoNameWithItsSeed) {
     GrowTree(expected_tree.levels, expected, rnd);
     ASSERT_EQ(model.segments.size(), expected.size());
     EXPECT_EQ(model.segments.back().EndPoint.X, expected.back().EndPoint.X);
+}
+
+TEST_F(SamplesTest, TheDialogOffersEverySampleWithItsDescriptionAndPicture) {
+    TMain& w = windowWithSamples();
+    samples.listed = {"broken", "one", "two"};
+    dialogs.choose_answers.push_back(std::nullopt);
+    w.SamplesClick();
+
+    ASSERT_EQ(dialogs.choices.size(), 1u);
+    const ScriptedDialogs::Choice& offered = dialogs.choices[0];
+    EXPECT_EQ(offered.items, (QStringList{"broken", "one", "two"}));
+    EXPECT_EQ(offered.descriptions, (QStringList{"", "a bare trunk", "a trunk with branches"}));
+    ASSERT_TRUE(offered.picture);
+    // Each picture is the sample's own tree, drawn at the size asked for; a
+    // sample that cannot be read has none, and asking is no error.
+    const QImage one = offered.picture(1, QSize(60, 90));
+    const QImage two = offered.picture(2, QSize(60, 90));
+    ASSERT_EQ(one.size(), QSize(60, 90));
+    ASSERT_EQ(two.size(), QSize(60, 90));
+    EXPECT_GT(drawnPixels(one), 0);
+    EXPECT_GT(drawnPixels(two), 0);
+    EXPECT_NE(one, two);
+    EXPECT_TRUE(offered.picture(0, QSize(60, 90)).isNull());
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(SamplesTest, ASampleShowsItsLevelsFromTheTopOfTheList) {

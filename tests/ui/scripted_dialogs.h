@@ -63,6 +63,14 @@ class ScriptedDialogs : public Dialogs {
         choices.push_back({caption.toStdString(), items});
         return next(choose_answers, "choice");
     }
+    // Answered from the same queue as choose; the descriptions and the
+    // picture it was offered are kept with the choice.
+    std::optional<int> chooseSample(const QString& caption, const QStringList& names,
+                                    const QStringList& descriptions,
+                                    const SamplePicture& picture) override {
+        choices.push_back({caption.toStdString(), names, descriptions, picture});
+        return next(choose_answers, "choice");
+    }
     // Unless one is queued, yes: most tests do not care.
     bool confirm(const QString& caption, const QString& text) override {
         confirmations.push_back(caption.toStdString() + ": " + text.toStdString());
@@ -99,6 +107,8 @@ class ScriptedDialogs : public Dialogs {
     struct Choice {
         std::string caption;
         QStringList items;
+        QStringList descriptions{};  // the Samples dialog's only
+        SamplePicture picture{};
     };
     std::vector<Choice> choices;
     std::vector<std::string> confirmations;
