@@ -158,13 +158,9 @@ LeafTex leafTexOf(const TLeafShape* shape) {
     LeafTex tex{};
     if (!shape)
         return tex;
-    const LeafBox box = leafTextureBox(*shape);
-    for (int j = 0; j <= shape->LastPoint; ++j) {
-        const auto uv =
-            leafTexCoord(box, static_cast<double>(shape->X[static_cast<std::size_t>(j)]),
-                         static_cast<double>(shape->Y[static_cast<std::size_t>(j)]));
-        tex[static_cast<std::size_t>(j)] = fileTex({uv[0], uv[1]});
-    }
+    const auto uv = outlineTexCoords(*shape);
+    for (std::size_t j = 0; j < tex.size(); ++j)
+        tex[j] = fileTex({uv[j][0], uv[j][1]});
     return tex;
 }
 
@@ -238,7 +234,8 @@ struct MeshVertices final : MeshVisitor {
             for (int i = 0; i <= b.sides; ++i) {
                 const std::size_t k =
                     static_cast<std::size_t>(r) * sides + static_cast<std::size_t>(i) % sides;
-                woodVertex(b.corners[k], unitAxes(b.outward[k]), texture.tangents[k],
+                woodVertex(b.corners[k], unitAxes(b.outward[k]),
+                           tangents ? ringTangentOf(b, k, texture.start_cap_tangent) : TPoint3D{},
                            texture.at(r, i, b.sides));
             }
         bool start = true;

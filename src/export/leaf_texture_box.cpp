@@ -41,6 +41,16 @@ std::array<double, 2> leafTexCoord(const LeafBox& box, double x, double y) {
     return {(x - box.x_min) / box.width(), (y - box.y_min) / box.height()};
 }
 
+std::array<std::array<double, 2>, kLeafSlots> outlineTexCoords(const TLeafShape& shape) {
+    assert(shape.LastPoint < kLeafSlots);
+    const LeafBox box = leafTextureBox(shape);
+    std::array<std::array<double, 2>, kLeafSlots> tex{};
+    for (std::size_t j = 0; j <= shape.LastPoint; ++j)
+        tex[j] =
+            leafTexCoord(box, static_cast<double>(shape.X[j]), static_cast<double>(shape.Y[j]));
+    return tex;
+}
+
 TLeafShape leafCardShape(const LeafBox& box) {
     TLeafShape card;
     card.LastPoint = 3;

@@ -30,6 +30,10 @@ LeafBox leafTextureBox(const TLeafShape& shape);
 // The texture coordinates (U, V up) of the leaf point (x, y).
 std::array<double, 2> leafTexCoord(const LeafBox& box, double x, double y);
 
+// The texture coordinates of the outline's points 0..LastPoint in its own
+// box, as every leaf of a tree shares them; later slots are (0, 0).
+std::array<std::array<double, 2>, kLeafSlots> outlineTexCoords(const TLeafShape& shape);
+
 // The card of a leaf: the box's four corners as an outline, counter-clockwise
 // from the bottom left (U, V = 0 0, 1 0, 1 1, 0 1).
 TLeafShape leafCardShape(const LeafBox& box);

@@ -131,13 +131,10 @@ double MeshSource::footHeight() const {
         return 0;
     if (runs.failure())
         std::rethrow_exception(runs.failure());
+    // The run holds the trunk alone.
     struct FirstRing final : MeshVisitor {
         double lowest = 0;
-        bool seen = false;
         void woodBranch(const WoodBranch& b) override {
-            if (seen)
-                return;
-            seen = true;
             const auto sides = static_cast<std::size_t>(b.sides);
             for (std::size_t k = 0; k < sides && k < b.corners.size(); ++k)
                 lowest = k == 0 ? b.corners[k].Z : std::min(lowest, b.corners[k].Z);
@@ -288,9 +285,17 @@ void MeshRun::makeBranch(std::size_t first, std::size_t end, Random* rnd, LeafPl
         double along = 0;
         for (std::size_t i = first; i < end; ++i) {
             const TSegment& g = segments[i];
+            // The segment's own direction is the axis its ring was laid
+            // across; only a segment of no length needs its angles.
+            const TPoint3D d{g.EndPoint.X - g.StartPoint.X, g.EndPoint.Y - g.StartPoint.Y,
+                             g.EndPoint.Z - g.StartPoint.Z};
+            const double length = segmentLength(g);
+            const TPoint3D axis = length > 1e-150 && std::isfinite(length)
+                                      ? TPoint3D{d.X / length, d.Y / length, d.Z / length}
+                                      : segmentAxis(g);
             if (i > first)
-                along += segmentLength(g);
-            p.rings.push_back({g.EndPoint, segmentAxis(g), g.Diameter, along});
+                along += length;
+            p.rings.push_back({g.EndPoint, axis, g.Diameter, along});
         }
         p.start_normal = negated(segmentAxis(segments[first]));
         p.end_normal = segmentAxis(segments[end - 1]);

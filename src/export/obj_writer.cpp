@@ -319,14 +319,9 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
         text.append("o Leaf\nusemtl Leaf\n");
         // One texture vertex per outline point, shared by all leaves: the
         // outline's place on the leaf picture.
-        const TLeafShape* meshed = treeLeafShape(levels, meshed_shapes);
-        const LeafBox box = leafTextureBox(*meshed);
-        for (int j = 0; j < points; ++j) {
-            const auto uv =
-                leafTexCoord(box, static_cast<double>(meshed->X[static_cast<std::size_t>(j)]),
-                             static_cast<double>(meshed->Y[static_cast<std::size_t>(j)]));
-            text.append("vt " + FormatCobReal(uv[0]) + " " + FormatCobReal(uv[1]) + "\n");
-        }
+        const auto uv = outlineTexCoords(*treeLeafShape(levels, meshed_shapes));
+        for (std::size_t j = 0; j < static_cast<std::size_t>(points); ++j)
+            text.append("vt " + FormatCobReal(uv[j][0]) + " " + FormatCobReal(uv[j][1]) + "\n");
         pipeline.submitBytes(text);
         // The spool's last rows come with the wood's last blocks.
         pipeline.drain();
@@ -343,8 +338,8 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
     std::string* name_of[4] = {&names.bark, &names.bark_normal, &names.leaf, &names.leaf_alpha};
     std::vector<std::unique_ptr<SafeFileWriter>> picture_writers;
     for (std::size_t i = 0; i < 4; ++i) {
-        // A picture of the leaves only for a model that has them.
-        if (picture_bytes[i]->empty() || (i >= 2 && !source.hasLeaves()))
+        // The leaf pictures are made only for a tree with leaves.
+        if (picture_bytes[i]->empty())
             continue;
         picture_writers.push_back(std::make_unique<SafeFileWriter>(picture_files[i]));
         picture_writers.back()->write(picture_bytes[i]->data(), picture_bytes[i]->size());

@@ -105,13 +105,9 @@ class TreeMeshBuilder final : public MeshVisitor {
         leaf_points_ = leaf_shape->LastPoint + 1;
         leaf_triangles_ = outlineTriangles(*leaf_shape);
         // The models' leaf texture coordinates: the outline on its picture.
-        const LeafBox box = leafTextureBox(*leaf_shape);
-        for (int j = 0; j < leaf_points_; ++j) {
-            const auto at = static_cast<std::size_t>(j);
-            const auto uv = leafTexCoord(box, static_cast<double>(leaf_shape->X[at]),
-                                         static_cast<double>(leaf_shape->Y[at]));
-            leaf_uv_[at] = {static_cast<float>(uv[0]), static_cast<float>(uv[1])};
-        }
+        const auto uv = outlineTexCoords(*leaf_shape);
+        for (std::size_t j = 0; j < uv.size(); ++j)
+            leaf_uv_[j] = {static_cast<float>(uv[j][0]), static_cast<float>(uv[j][1])};
     }
 
     // As the models have it: every ring with its seam column, then each cap
@@ -119,15 +115,12 @@ class TreeMeshBuilder final : public MeshVisitor {
     // texture coordinates.
     void woodBranch(const WoodBranch& b) override {
         Mesh& wood = mesh_.wood;
-        ++branches_;
         wood.polygons += static_cast<int64_t>(b.faces.size());
         if (b.sides <= 0)
             return;
         woodTextureOf(b, texture_);
         const auto first = static_cast<uint32_t>(wood.vertices.size());
         const auto sides = static_cast<std::size_t>(b.sides);
-        checkIndexRoom(wood.vertices.size() + b.corners.size() +
-                       texture_.sides.size() / (sides + 1) + 2 * sides);
         auto vertex = [](const TPoint3D& p, const TPoint3D& n, const TexCoord& t) {
             MeshVertex v;
             v.position = toFloats(p);
@@ -195,12 +188,9 @@ class TreeMeshBuilder final : public MeshVisitor {
         ++leaves.polygons;
     }
 
-    int64_t branches() const { return branches_; }
-
   private:
     TreeMesh& mesh_;
     WoodTexture texture_;
-    int64_t branches_ = 0;
     int leaf_points_ = 0;
     std::vector<Triangle> leaf_triangles_;
     std::array<std::array<float, 2>, kLeafSlots> leaf_uv_{};

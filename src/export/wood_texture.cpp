@@ -70,7 +70,6 @@ void woodTextureOf(const WoodBranch& b, WoodTexture& out) {
     out.sides.clear();
     out.start_cap.clear();
     out.end_cap.clear();
-    out.tangents.clear();
     out.wraps = 1;
     if (b.sides <= 0 || b.rings.empty())
         return;
@@ -109,13 +108,13 @@ void woodTextureOf(const WoodBranch& b, WoodTexture& out) {
     const double end_scale = wraps / ringGirth(b.rings.back().radius, s, floor_radius);
     out.start_cap_tangent = capTexture(b, 0, b.start_normal, start_scale, out.start_cap);
     out.end_cap_tangent = capTexture(b, b.rings.size() - 1, b.end_normal, end_scale, out.end_cap);
-    // Round the ring, as the corners are numbered: the axis crossed with
-    // the way out.
-    out.tangents.reserve(b.corners.size());
-    for (std::size_t k = 0; k < b.corners.size(); ++k) {
-        const TPoint3D round = cross(b.rings[k / static_cast<std::size_t>(s)].axis, b.outward[k]);
-        out.tangents.push_back(dot(round, round) > 1e-24 ? unit(round) : out.start_cap_tangent);
-    }
+}
+
+TPoint3D ringTangentOf(const WoodBranch& b, std::size_t corner, const TPoint3D& fallback) {
+    assert(b.sides > 0 && corner < b.corners.size());
+    const TPoint3D round =
+        cross(b.rings[corner / static_cast<std::size_t>(b.sides)].axis, b.outward[corner]);
+    return dot(round, round) > 1e-24 ? unit(round) : fallback;
 }
 
 }  // namespace vimble

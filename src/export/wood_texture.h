@@ -29,11 +29,10 @@ struct WoodTexture {
     // One per ring corner of the first and of the last ring, in corner order.
     std::vector<TexCoord> start_cap;
     std::vector<TexCoord> end_cap;
-    // The unit directions in which U grows, for normal maps: round the ring
-    // at each ring corner (the seam column has its ring's first), and the
-    // picture's right on each cap. V grows along the normal crossed with
-    // them everywhere, so no tangent frame is mirrored.
-    std::vector<TPoint3D> tangents;  // one per ring corner
+    // The unit directions in which U grows on each cap, for normal maps:
+    // the picture's right (ringTangentOf gives them round a ring). V grows
+    // along the normal crossed with them everywhere, so no tangent frame is
+    // mirrored.
     TPoint3D start_cap_tangent;
     TPoint3D end_cap_tangent;
 
@@ -46,6 +45,12 @@ struct WoodTexture {
 // The texture of a branch meshed with its corners and rings (kWoodCorners).
 // `out` is reused from branch to branch.
 void woodTextureOf(const WoodBranch& branch, WoodTexture& out);
+
+// The unit direction in which U grows at ring corner `corner` (the seam
+// column has its ring's first): round the ring, the axis crossed with the
+// way out; `fallback` for a corner whose way out runs along the axis. Only
+// a format with a normal map needs it, so it is not part of WoodTexture.
+TPoint3D ringTangentOf(const WoodBranch& branch, std::size_t corner, const TPoint3D& fallback);
 
 // A side face of the tube (four corners from ring r, column i) with its
 // corners as columns of the seam layout: the last side of a ring ends on
