@@ -78,10 +78,6 @@ class Dialogs {
     // A question with the buttons Save, Discard and Cancel, such as "Save
     // changes to tree.dat?". Closing the box is Cancel.
     virtual SaveAnswer question(const QString& text) = 0;
-    // One item of a list, such as a sample tree; nothing when the user
-    // cancels. `items` is not empty.
-    virtual std::optional<int> choose(const QString& caption, const QString& prompt,
-                                      const QStringList& items) = 0;
     // A sample tree to start from: every sample's name with its line of
     // description, and a picture of the one selected. The index picked;
     // nothing when the user cancels. `names` is not empty and each has a

@@ -84,18 +84,6 @@ SaveAnswer QtDialogs::question(const QString& text) {
     }
 }
 
-std::optional<int> QtDialogs::choose(const QString& caption, const QString& prompt,
-                                     const QStringList& items) {
-    assert(!items.isEmpty());
-    bool ok = false;
-    const QString picked =
-        QInputDialog::getItem(owner_, caption, prompt, items, 0, /*editable=*/false, &ok);
-    if (!ok)
-        return std::nullopt;
-    const auto index = items.indexOf(picked);
-    return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
-}
-
 std::optional<int> QtDialogs::chooseSample(const QString& caption, const QStringList& names,
                                            const QStringList& descriptions,
                                            const SamplePicture& picture) {

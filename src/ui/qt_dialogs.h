@@ -25,8 +25,6 @@ class QtDialogs : public Dialogs {
     std::optional<FileAnswer> openFile(const FileDialogSettings& dialog) override;
     std::optional<FileAnswer> saveFile(const FileDialogSettings& dialog) override;
     SaveAnswer question(const QString& text) override;
-    std::optional<int> choose(const QString& caption, const QString& prompt,
-                              const QStringList& items) override;
     std::optional<int> chooseSample(const QString& caption, const QStringList& names,
                                     const QStringList& descriptions,
                                     const SamplePicture& picture) override;

@@ -57,14 +57,9 @@ class ScriptedDialogs : public Dialogs {
         question_answers.pop_front();
         return answer;
     }
-    // Each queued answer is the index picked, or nothing for Cancel.
-    std::optional<int> choose(const QString& caption, const QString&,
-                              const QStringList& items) override {
-        choices.push_back({caption.toStdString(), items});
-        return next(choose_answers, "choice");
-    }
-    // Answered from the same queue as choose; the descriptions and the
-    // picture it was offered are kept with the choice.
+    // Each queued answer is the index picked, or nothing for Cancel; the
+    // names, descriptions and picture it was offered are kept with the
+    // choice.
     std::optional<int> chooseSample(const QString& caption, const QStringList& names,
                                     const QStringList& descriptions,
                                     const SamplePicture& picture) override {
