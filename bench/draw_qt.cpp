@@ -12,7 +12,7 @@
 #include "bench_trees.h"
 #include "grow/growth.h"
 #include "tree/random.h"
-#include "ui/qt_canvas.h"
+#include "ui/platform/qt_canvas.h"
 #include "view/wireframe.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "bench_trees.h"
 #include "export/export_model.h"
-#include "export/mesh_source.h"
+#include "export/mesh/mesh_source.h"
 #include "grow/growth.h"
 #include "tree/leaf_shape.h"
 #include "tree/safe_file.h"

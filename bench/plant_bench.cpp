@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench_trees.h"
-#include "export/export_cob.h"
+#include "export/formats/export_cob.h"
 #include "grow/growth.h"
 #include "tree/leaf_shape.h"
 #include "tree/safe_file.h"

@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "bench_trees.h"
-#include "export/bark_picture.h"
-#include "export/leaf_picture.h"
-#include "export/tree_mesh.h"
+#include "export/pictures/bark_picture.h"
+#include "export/pictures/leaf_picture.h"
+#include "export/mesh/tree_mesh.h"
 #include "grow/growth.h"
 #include "tree/leaf_shape.h"
-#include "ui/preview_renderer.h"
-#include "ui/preview_textures.h"
-#include "ui/preview_view.h"
+#include "ui/preview/preview_renderer.h"
+#include "ui/preview/preview_textures.h"
+#include "ui/preview/preview_view.h"
 
 namespace {
 

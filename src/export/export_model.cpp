@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "export/dxf_writer.h"
-#include "export/export_cob.h"
-#include "export/gltf_writer.h"
-#include "export/obj_writer.h"
+#include "export/formats/dxf_writer.h"
+#include "export/formats/export_cob.h"
+#include "export/formats/gltf_writer.h"
+#include "export/formats/obj_writer.h"
 #include "export/plant_cancel.h"
 #include "export/plant_checks.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "export/plant_options.h"
-#include "export/plant_workers.h"
+#include "export/mesh/plant_workers.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"

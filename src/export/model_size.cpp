@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "export/branch_walk.h"
-#include "export/decimal_digits.h"
-#include "export/leaf_placement.h"
+#include "export/mesh/branch_walk.h"
+#include "export/formats/decimal_digits.h"
+#include "export/mesh/leaf_placement.h"
 
 namespace vimble {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "export/branch_walk.h"
-#include "export/model_pictures.h"
+#include "export/mesh/branch_walk.h"
+#include "export/pictures/model_pictures.h"
 #include "tree/error.h"
 #include "tree/property_file.h"
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <optional>
 
-#include "export/png_file.h"
+#include "export/pictures/png_file.h"
 
 namespace vimble {
 

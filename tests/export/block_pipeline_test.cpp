@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "export/block_pipeline.h"
+#include "export/mesh/block_pipeline.h"
 #include "export/plant_cancel.h"
 
 namespace vimble {

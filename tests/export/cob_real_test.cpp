@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "export/cob_real.h"
+#include "export/formats/cob_real.h"
 #include "tree/error.h"
 
 namespace vimble {

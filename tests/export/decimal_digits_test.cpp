@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "export/decimal_digits.h"
+#include "export/formats/decimal_digits.h"
 
 namespace vimble {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "export/export_cob.h"
+#include "export/formats/export_cob.h"
 #include "export/export_fixtures.h"
 #include "grow/growth.h"
 #include "tree/error.h"

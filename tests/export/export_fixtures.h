@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/mesh_sink.h"
+#include "export/mesh/mesh_sink.h"
 #include "grow/growth.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "export/export_cob.h"
+#include "export/formats/export_cob.h"
 #include "export/export_fixtures.h"
 #include "grow/growth.h"
 #include "tree/leaf_shape.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "export/export_fixtures.h"
-#include "export/leaf_placement.h"
+#include "export/mesh/leaf_placement.h"
 
 namespace vimble {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "export/export_fixtures.h"
-#include "export/leaf_placement.h"
+#include "export/mesh/leaf_placement.h"
 #include "grow/geometry.h"
 #include "tree/error.h"
 #include "tree/profile.h"

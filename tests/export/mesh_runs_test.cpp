@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "export/block_pipeline.h"
-#include "export/branch_runs.h"
+#include "export/mesh/block_pipeline.h"
+#include "export/mesh/branch_runs.h"
 #include "export/export_fixtures.h"
-#include "export/mesh_source.h"
+#include "export/mesh/mesh_source.h"
 #include "tree/profile.h"
 
 namespace vimble {

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "export/export_cob.h"
+#include "export/formats/export_cob.h"
 #include "export/export_fixtures.h"
-#include "export/wood_counts.h"
+#include "export/mesh/wood_counts.h"
 #include "grow/growth.h"
 #include "tree/profile.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "export/export_fixtures.h"
-#include "export/wood_vertices.h"
+#include "export/mesh/wood_vertices.h"
 
 namespace vimble {
 namespace {

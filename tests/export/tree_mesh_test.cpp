@@ -6,10 +6,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "export/export_cob.h"
+#include "export/formats/export_cob.h"
 #include "export/export_fixtures.h"
-#include "export/tree_mesh.h"
-#include "export/wood_counts.h"
+#include "export/mesh/tree_mesh.h"
+#include "export/mesh/wood_counts.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/profile.h"

@@ -6,12 +6,12 @@
 #include <limits>
 #include <numbers>
 
-#include "export/branch_walk.h"
+#include "export/mesh/branch_walk.h"
 #include "export/export_fixtures.h"
-#include "export/wood_counts.h"
-#include "export/wood_faces.h"
-#include "export/wood_tex_vertices.h"
-#include "export/wood_vertices.h"
+#include "export/mesh/wood_counts.h"
+#include "export/mesh/wood_faces.h"
+#include "export/mesh/wood_tex_vertices.h"
+#include "export/mesh/wood_vertices.h"
 #include "grow/geometry.h"
 #include "tree/error.h"
 

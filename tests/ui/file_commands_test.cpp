@@ -11,7 +11,7 @@
 
 #include "tree/level.h"
 #include "tree/safe_file.h"
-#include "ui/tabbed_notebook.h"
+#include "ui/main_window/tabbed_notebook.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/help_context.h"
-#include "ui/help_topics.h"
-#include "ui/help_window.h"
-#include "ui/picture_label.h"
-#include "ui/status_line.h"
-#include "ui/tabbed_notebook.h"
+#include "ui/help/help_context.h"
+#include "ui/help/help_topics.h"
+#include "ui/help/help_window.h"
+#include "ui/file_page/picture_label.h"
+#include "ui/main_window/status_line.h"
+#include "ui/main_window/tabbed_notebook.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/view_area.h"
+#include "ui/view_pane/view_area.h"
 
 namespace vimble::ui::testing {
 

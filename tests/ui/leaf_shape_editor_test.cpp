@@ -23,9 +23,9 @@
 #include "scripted_dialogs.h"
 #include "tree/leaf_shape.h"
 #include "tree/numeric.h"
-#include "ui/leaf_marker.h"
-#include "ui/leaf_shape_editor.h"
-#include "ui/main_window.h"
+#include "ui/editors/leaf_marker.h"
+#include "ui/editors/leaf_shape_editor.h"
+#include "ui/main_window/main_window.h"
 
 namespace vimble::ui::testing {
 namespace {

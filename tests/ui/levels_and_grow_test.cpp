@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/tabbed_notebook.h"
+#include "ui/main_window/tabbed_notebook.h"
 #include "view/wireframe.h"
 #include "window_fixture.h"
 

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "export/export_model.h"
-#include "export/mesh_source.h"
+#include "export/mesh/mesh_source.h"
 #include "export/plant_options.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/pipe_reader.h"
 #include "tree/safe_file.h"
 #include "tree/temporary_registry.h"
-#include "ui/plant_job.h"
+#include "ui/file_page/plant_job.h"
 
 namespace vimble::ui {
 namespace {

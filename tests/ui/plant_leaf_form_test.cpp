@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "tree/safe_file.h"
-#include "ui/plant_dialog.h"
-#include "ui/qt_dialogs.h"
+#include "ui/file_page/plant_dialog.h"
+#include "ui/platform/qt_dialogs.h"
 #include "ui/settings/program_settings.h"
-#include "ui/status_line.h"
+#include "ui/main_window/status_line.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

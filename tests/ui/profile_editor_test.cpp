@@ -26,8 +26,8 @@
 
 #include "scripted_dialogs.h"
 #include "tree/numeric.h"
-#include "ui/help_context.h"
-#include "ui/profile_editor.h"
+#include "ui/help/help_context.h"
+#include "ui/editors/profile_editor.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

@@ -16,8 +16,8 @@
 
 #include "tree/property_file.h"
 #include "tree/safe_file.h"
-#include "ui/tabbed_notebook.h"
-#include "ui/thumbnail.h"
+#include "ui/main_window/tabbed_notebook.h"
+#include "ui/level_page/thumbnail.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tree/numeric.h"
-#include "ui/thumbnail.h"
+#include "ui/level_page/thumbnail.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "tree/numeric.h"
-#include "ui/help_context.h"
-#include "ui/tabbed_notebook.h"
-#include "ui/thumbnail.h"
+#include "ui/help/help_context.h"
+#include "ui/main_window/tabbed_notebook.h"
+#include "ui/level_page/thumbnail.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

@@ -13,10 +13,10 @@
 
 #include "grow/growth.h"
 #include "tree/error.h"
-#include "ui/preview_view.h"
-#include "ui/sample_source.h"
-#include "ui/tabbed_notebook.h"
-#include "ui/view_area.h"
+#include "ui/preview/preview_view.h"
+#include "ui/file_page/sample_source.h"
+#include "ui/main_window/tabbed_notebook.h"
+#include "ui/view_pane/view_area.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

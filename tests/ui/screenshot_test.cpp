@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "ui/tabbed_notebook.h"
+#include "ui/main_window/tabbed_notebook.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

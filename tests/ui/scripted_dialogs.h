@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/dialogs.h"
-#include "ui/help_system.h"
+#include "ui/platform/dialogs.h"
+#include "ui/help/help_system.h"
 
 namespace vimble::ui::testing {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/editors.h"
+#include "ui/editors/editors.h"
 
 namespace vimble::ui::testing {
 

@@ -12,9 +12,9 @@
 #include "export/export_model.h"
 #include "grow/growth.h"
 #include "tree/safe_file.h"
-#include "ui/grow_seed.h"
-#include "ui/seed_box.h"
-#include "ui/status_line.h"
+#include "ui/level_page/grow_seed.h"
+#include "ui/level_page/seed_box.h"
+#include "ui/main_window/status_line.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

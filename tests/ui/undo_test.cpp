@@ -25,12 +25,12 @@
 #include "sample_leaf.h"
 #include "tree/level.h"
 #include "tree/numeric.h"
-#include "ui/description_history.h"
-#include "ui/leaf_marker.h"
-#include "ui/leaf_shape_editor.h"
-#include "ui/seed_box.h"
-#include "ui/status_line.h"
-#include "ui/thumbnail.h"
+#include "ui/level_page/description_history.h"
+#include "ui/editors/leaf_marker.h"
+#include "ui/editors/leaf_shape_editor.h"
+#include "ui/level_page/seed_box.h"
+#include "ui/main_window/status_line.h"
+#include "ui/level_page/thumbnail.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

@@ -14,7 +14,7 @@
 #include "tree/level.h"
 #include "tree/property_file.h"
 #include "tree/safe_file.h"
-#include "ui/description_history.h"
+#include "ui/level_page/description_history.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

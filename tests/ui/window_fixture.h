@@ -19,10 +19,10 @@
 #include "scripted_dialogs.h"
 #include "scripted_editors.h"
 #include "tree/random.h"
-#include "ui/main_window.h"
-#include "ui/model.h"
-#include "ui/property_page.h"
-#include "ui/view_area.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/model.h"
+#include "ui/level_page/property_page.h"
+#include "ui/view_pane/view_area.h"
 
 namespace vimble::ui::testing {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "layout_check.h"
-#include "ui/property_page.h"
-#include "ui/status_line.h"
-#include "ui/tabbed_notebook.h"
+#include "ui/level_page/property_page.h"
+#include "ui/main_window/status_line.h"
+#include "ui/main_window/tabbed_notebook.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

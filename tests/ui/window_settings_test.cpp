@@ -14,7 +14,7 @@
 
 #include "tree/safe_file.h"
 #include "ui/settings/program_settings.h"
-#include "ui/tabbed_notebook.h"
+#include "ui/main_window/tabbed_notebook.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {

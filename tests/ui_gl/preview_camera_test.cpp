@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "ui/preview_camera.h"
+#include "ui/preview/preview_camera.h"
 #include "view/wireframe.h"
 
 namespace vimble::ui {

@@ -14,7 +14,7 @@
 #include "tree/level_list.h"
 #include "tree/profile.h"
 #include "tree/random.h"
-#include "ui/preview_view.h"
+#include "ui/preview/preview_view.h"
 #include "view/wireframe.h"
 
 namespace vimble::ui::testing {

@@ -11,13 +11,13 @@
 #include <numbers>
 #include <vector>
 
-#include "export/bark_picture.h"
+#include "export/pictures/bark_picture.h"
 #include "export/plant_options.h"
-#include "export/tree_mesh.h"
+#include "export/mesh/tree_mesh.h"
 #include "tree/leaf_shape.h"
-#include "ui/preview_camera.h"
-#include "ui/preview_renderer.h"
-#include "ui/preview_view.h"
+#include "ui/preview/preview_camera.h"
+#include "ui/preview/preview_renderer.h"
+#include "ui/preview/preview_view.h"
 #include "ui_gl/preview_fixture.h"
 
 namespace vimble::ui {

@@ -13,10 +13,10 @@
 
 #include "tree/error.h"
 #include "tree/property_file.h"
-#include "ui/preview_renderer.h"
-#include "ui/preview_view.h"
+#include "ui/preview/preview_renderer.h"
+#include "ui/preview/preview_view.h"
 #include "ui/scripted_dialogs.h"
-#include "ui/view_area.h"
+#include "ui/view_pane/view_area.h"
 #include "ui_gl/preview_fixture.h"
 
 namespace vimble::ui {

@@ -6,7 +6,7 @@
 
 #include "tree/error.h"
 #include "tree/safe_file.h"
-#include "ui/qt_canvas.h"
+#include "ui/platform/qt_canvas.h"
 #include "view/wireframe.h"
 
 namespace vimble::render {

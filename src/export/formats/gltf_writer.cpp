@@ -1,0 +1,752 @@
+#include "export/formats/gltf_writer.h"
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "export/mesh/block_pipeline.h"
+#include "export/mesh/leaf_spool.h"
+#include "export/mesh/leaf_texture_box.h"
+#include "export/mesh/mesh_source.h"
+#include "export/formats/model_materials.h"
+#include "export/pictures/model_pictures.h"
+#include "export/mesh/wood_texture.h"
+#include "tree/error.h"
+#include "tree/safe_file.h"
+
+namespace vimble {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "glb files are little-endian");
+
+// One vertex as the file holds it: position, normal, texture coordinates;
+// a wood vertex under a normal map also has its tangent (four floats)
+// after the normal.
+constexpr uint32_t kVertexBytes = 32;
+constexpr uint32_t kTangentVertexBytes = 48;
+// The two-byte index type is used up to this many vertices: 65535 itself
+// is kept free, as glTF reserves the type's largest value.
+constexpr int64_t kShortIndexVertices = 65535;
+
+// The measuring walk writes nothing but its runs' bounds: the longest runs
+// hand over least.
+constexpr int64_t kLongestRun = runCornersFor(1);
+
+constexpr uint32_t kComponentFloat = 5126;
+constexpr uint32_t kComponentUnsignedShort = 5123;
+constexpr uint32_t kComponentUnsignedInt = 5125;
+constexpr uint32_t kTargetArrayBuffer = 34962;
+constexpr uint32_t kTargetElementArrayBuffer = 34963;
+
+using Vec3 = std::array<float, 3>;
+using Vec3d = std::array<double, 3>;
+
+// Model axes (Z up) to glTF's (+Y up): (x, y, z) -> (x, z, -y), before the
+// tree is lifted onto the ground.
+Vec3d gltfAxes(const TPoint3D& p) {
+    return {p.X, p.Z, -p.Y};
+}
+
+constexpr const char* kWoodPart = "the wood";
+constexpr const char* kLeafPart = "the leaves";
+
+// A number for a message, short and in any locale: 4.1e+38.
+std::string roughNumber(double x) {
+    char text[32];
+    const auto res = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 2);
+    return std::string(text, res.ptr);
+}
+
+// Says where a point of `part` ("the wood", "the leaves") is beyond a
+// 32-bit float, in the model's own axes, where the tree grows along z:
+// `axis` is the file's (glTF's x, y up, z) and `value` the coordinate as
+// the file would hold it, the height lifted by `foot`.
+[[noreturn]] void beyondFloat(const char* part, std::size_t axis, double value, double foot) {
+    if (!std::isfinite(value))
+        throw Error(std::string("a point of ") + part + " is not a finite number (" +
+                    kInvalidFloatingPoint + ")");
+    std::string where;
+    if (axis == 0) {
+        where = "x = " + roughNumber(value);
+    } else if (axis == 2) {
+        where = "y = " + roughNumber(-value);
+    } else {
+        where = "z = " + roughNumber(value + foot);
+        // Only the lift to the ground may take it beyond.
+        if (std::isfinite(static_cast<float>(value + foot)))
+            where += ", " + roughNumber(value) + " above the trunk's foot,";
+    }
+    throw Error(std::string("a point of ") + part + " at " + where +
+                " is beyond what a glb file's 32-bit floats hold (" +
+                roughNumber(std::numeric_limits<float>::max()) + ")");
+}
+
+// A point as the file holds it: lifted by `-foot` so the trunk stands on
+// y = 0, in 32-bit floats. `part` names the mesh it is of, for the message
+// when a coordinate is beyond what a float holds, which no reader could
+// place.
+Vec3 filePoint(const Vec3d& p, double foot, const char* part) {
+    const Vec3d lifted{p[0], p[1] - foot, p[2]};
+    Vec3 v{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        v[i] = static_cast<float>(lifted[i]);
+        if (!std::isfinite(v[i]))
+            beyondFloat(part, i, lifted[i], foot);
+    }
+    return v;
+}
+
+Vec3 unitAxes(const TPoint3D& n) {
+    return {static_cast<float>(n.X), static_cast<float>(n.Z), static_cast<float>(-n.Y)};
+}
+
+// Bounds in the model's numbers, turned but not lifted or rounded: both
+// are monotonic, so the bounds of the file's points are these, lifted and
+// rounded in turn.
+struct Box {
+    Vec3d min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+              std::numeric_limits<double>::infinity()};
+    Vec3d max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity()};
+    void add(const Vec3d& v) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            min[i] = std::fmin(min[i], v[i]);
+            max[i] = std::fmax(max[i], v[i]);
+        }
+    }
+    void add(const Box& box) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            min[i] = std::fmin(min[i], box.min[i]);
+            max[i] = std::fmax(max[i], box.max[i]);
+        }
+    }
+};
+
+// The triangles of a face: a fan from its first corner, leaving out those
+// whose corners repeat (the sides of a one-sided tube), which cover nothing.
+template <class Emit>
+void forEachTriangle(std::span<const int32_t> corners, Emit&& emit) {
+    for (std::size_t j = 1; j + 1 < corners.size(); ++j)
+        if (corners[0] != corners[j] && corners[j] != corners[j + 1] &&
+            corners[0] != corners[j + 1])
+            emit(std::size_t{0}, j, j + 1);
+}
+
+int64_t trianglesOf(std::span<const int32_t> corners) {
+    int64_t n = 0;
+    forEachTriangle(corners, [&n](std::size_t, std::size_t, std::size_t) { ++n; });
+    return n;
+}
+
+// Texture coordinates as glTF takes them: V runs down the picture.
+std::array<float, 2> fileTex(const TexCoord& t) {
+    return {static_cast<float>(t.u), static_cast<float>(1 - t.v)};
+}
+
+// The leaves' texture coordinates, one per outline point: the outline's
+// place on the leaf picture (leaf_texture_box.h).
+using LeafTex = std::array<std::array<float, 2>, kLeafSlots>;
+LeafTex leafTexOf(const TLeafShape* shape) {
+    LeafTex tex{};
+    if (!shape)
+        return tex;
+    const auto uv = outlineTexCoords(*shape);
+    for (std::size_t j = 0; j < tex.size(); ++j)
+        tex[j] = fileTex({uv[j][0], uv[j][1]});
+    return tex;
+}
+
+// The little-endian bytes of the binary chunk, appended to a block.
+class BinaryOut {
+  public:
+    explicit BinaryOut(ByteBlock& out) : out_(out) {}
+
+    void vertex(const Vec3& pos, const Vec3& normal, const std::array<float, 2>& tex) {
+        const float v[8] = {pos[0],    pos[1],    pos[2], normal[0],
+                            normal[1], normal[2], tex[0], tex[1]};
+        out_.append(v, sizeof v);
+    }
+    // With a tangent whose bitangent (normal x tangent) runs up the picture.
+    void vertex(const Vec3& pos, const Vec3& normal, const Vec3& tangent,
+                const std::array<float, 2>& tex) {
+        const float v[12] = {pos[0],     pos[1],     pos[2],     normal[0], normal[1], normal[2],
+                             tangent[0], tangent[1], tangent[2], 1.0f,      tex[0],    tex[1]};
+        out_.append(v, sizeof v);
+    }
+    void index(int64_t i, bool wide) {
+        if (wide) {
+            const auto v = static_cast<uint32_t>(i);
+            out_.append(&v, 4);
+        } else {
+            const auto v = static_cast<uint16_t>(i);
+            out_.append(&v, 2);
+        }
+    }
+    void zeros(std::size_t n) {
+        const char zero[4] = {};
+        out_.append(zero, n);
+    }
+
+  private:
+    ByteBlock& out_;
+};
+
+// The vertices of both meshes: the wood's into the block, each branch's
+// rings with their seam columns, then a copy of its corners for each cap,
+// with the cap's normal and planar texture coordinates; the leaves' into
+// the side block.
+struct MeshVertices final : MeshVisitor {
+    BinaryOut wood;
+    BinaryOut leaves;
+    double foot;
+    const LeafTex& leaf_tex;
+    bool tangents;
+    WoodTexture texture;
+    MeshVertices(ByteBlock& wood_block, ByteBlock& leaf_block, double foot_height,
+                 const LeafTex& tex, bool with_tangents)
+        : wood(wood_block),
+          leaves(leaf_block),
+          foot(foot_height),
+          leaf_tex(tex),
+          tangents(with_tangents) {}
+    void woodVertex(const TPoint3D& p, const Vec3& normal, const TPoint3D& tangent,
+                    const TexCoord& t) {
+        if (tangents)
+            wood.vertex(filePoint(gltfAxes(p), foot, kWoodPart), normal, unitAxes(tangent),
+                        fileTex(t));
+        else
+            wood.vertex(filePoint(gltfAxes(p), foot, kWoodPart), normal, fileTex(t));
+    }
+    void woodBranch(const WoodBranch& b) override {
+        if (b.sides <= 0)
+            return;
+        woodTextureOf(b, texture);
+        const auto sides = static_cast<std::size_t>(b.sides);
+        for (int64_t r = 0; r < b.segment_count; ++r)
+            for (int i = 0; i <= b.sides; ++i) {
+                const std::size_t k =
+                    static_cast<std::size_t>(r) * sides + static_cast<std::size_t>(i) % sides;
+                woodVertex(b.corners[k], unitAxes(b.outward[k]),
+                           tangents ? ringTangentOf(b, k, texture.start_cap_tangent) : TPoint3D{},
+                           texture.at(r, i, b.sides));
+            }
+        bool start = true;
+        for (const BranchFace& f : b.faces) {
+            if (!f.cap)
+                continue;
+            const Vec3 normal = unitAxes(start ? b.start_normal : b.end_normal);
+            const std::vector<TexCoord>& cap_tex = start ? texture.start_cap : texture.end_cap;
+            const TPoint3D& tangent = start ? texture.start_cap_tangent : texture.end_cap_tangent;
+            start = false;
+            for (int32_t c : b.cornersOf(f)) {
+                const auto k = static_cast<std::size_t>(c);
+                woodVertex(b.corners[k], normal, tangent, cap_tex[k % sides]);
+            }
+        }
+    }
+    void leaf(std::span<const TPoint3D> points) override {
+        const Vec3 normal = unitAxes(LeafNormal(points));
+        for (std::size_t j = 0; j < points.size(); ++j)
+            leaves.vertex(filePoint(gltfAxes(points[j]), foot, kLeafPart), normal, leaf_tex[j]);
+    }
+};
+
+// The file's wood vertices of a branch before its caps: every ring with its
+// seam column.
+int64_t ringVertices(const WoodBranch& b) {
+    return b.sides > 0 ? b.segment_count * (b.sides + 1) : 0;
+}
+
+// The wood's triangles over those vertices.
+struct WoodIndices final : MeshVisitor {
+    BinaryOut out;
+    bool wide;
+    int64_t base;  // the branch's first vertex in the file's wood mesh
+    WoodIndices(ByteBlock& block, bool w, const BranchRun& run)
+        // Every branch before has its rings, their seam columns and two caps
+        // of copied corners.
+        : out(block),
+          wide(w),
+          base(run.corners_before + run.seam_corners_before + 2 * run.cap_corners_before) {}
+    void woodBranch(const WoodBranch& b) override {
+        int64_t next_cap = base + ringVertices(b);
+        const int64_t columns = b.sides + 1;
+        for (const BranchFace& f : b.faces) {
+            const auto corners = b.cornersOf(f);
+            const int64_t cap = next_cap;
+            // A side face runs from column i of ring r to column i + 1 and on
+            // to the next ring; its last column is the seam, not column 0.
+            int64_t side_at[4] = {};
+            if (!f.cap) {
+                assert(f.count == 4);
+                const SeamQuad q = seamQuadOf(corners[0], b.sides);
+                const int64_t near = base + q.ring * columns + q.column;
+                side_at[0] = near;
+                side_at[1] = near + 1;
+                side_at[2] = near + columns + 1;
+                side_at[3] = near + columns;
+            }
+            // Which triangles a face has is decided on its corners, so a
+            // tube of one side, whose corners repeat, still has none.
+            forEachTriangle(corners, [&](std::size_t i, std::size_t j, std::size_t k) {
+                for (const std::size_t at : {i, j, k})
+                    out.index(f.cap ? cap + static_cast<int64_t>(at) : side_at[at], wide);
+            });
+            if (f.cap)
+                next_cap += f.count;
+        }
+        base = next_cap;
+    }
+    void leaf(std::span<const TPoint3D>) override {}
+};
+
+// What the header must announce and only a walk of the tree can tell: the
+// bounds of both meshes (turned, not lifted) and the wood's triangles.
+struct Survey {
+    Box wood_box;
+    Box leaf_box;
+    int64_t wood_triangles = 0;
+
+    // Folds in the survey of the next run.
+    void add(const Survey& run) {
+        wood_box.add(run.wood_box);
+        leaf_box.add(run.leaf_box);
+        wood_triangles += run.wood_triangles;
+    }
+};
+
+// Surveys one run. Survey is plain data, so the run's result travels to the
+// pipeline's writer as the bytes of its block, to be folded in the order of
+// the runs.
+struct RunSurvey final : MeshVisitor {
+    Survey survey;
+    void woodBranch(const WoodBranch& b) override {
+        for (const TPoint3D& c : b.corners)
+            survey.wood_box.add(gltfAxes(c));
+        for (const BranchFace& f : b.faces)
+            survey.wood_triangles += trianglesOf(b.cornersOf(f));
+    }
+    void leaf(std::span<const TPoint3D> points) override {
+        for (const TPoint3D& p : points)
+            survey.leaf_box.add(gltfAxes(p));
+    }
+};
+
+// ---- The JSON chunk ----
+
+void appendNumber(std::string& s, double x) {
+    char text[32];
+    const auto res = std::to_chars(text, text + sizeof text, x);
+    s.append(text, res.ptr);
+}
+
+void appendVec(std::string& s, const Vec3& v) {
+    s += '[';
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0)
+            s += ',';
+        // The float's own value, spelled so that it reads back exactly.
+        appendNumber(s, static_cast<double>(v[i]));
+    }
+    s += ']';
+}
+
+// sRGB to the linear factors glTF materials take.
+double linear(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// One picture in the binary chunk, and the texture that draws it.
+struct PictureLayout {
+    const char* name;
+    const std::vector<uint8_t>* png;
+    bool repeat;  // tiles (the bark), or stops at its edges (a leaf)
+    uint64_t offset = 0;
+
+    uint64_t bytes() const { return png->size(); }
+    uint64_t paddedBytes() const { return (bytes() + 3) / 4 * 4; }
+};
+
+constexpr uint32_t kFilterLinear = 9729;
+constexpr uint32_t kFilterLinearMipmapLinear = 9987;
+constexpr uint32_t kWrapRepeat = 10497;
+constexpr uint32_t kWrapClampToEdge = 33071;
+
+// Where a leaf's picture is cut: its alpha is 255 inside the outline and
+// falls to 0 across the smoothed edge, whose middle this is.
+constexpr double kLeafAlphaCutoff = 0.5;
+
+// One material: a base colour picture (its colour factor then white, as
+// the picture holds the colour), or the colour alone.
+struct MaterialLayout {
+    const char* name;
+    ModelColour colour;
+    double roughness;
+    bool two_sided;
+    int colour_texture = -1;
+    int normal_texture = -1;
+    bool alpha_mask = false;
+};
+
+void appendMaterial(std::string& s, const MaterialLayout& m) {
+    s += "{\"name\":\"";
+    s += m.name;
+    s += "\",\"pbrMetallicRoughness\":{";
+    if (m.colour_texture >= 0) {
+        s += "\"baseColorTexture\":{\"index\":" + std::to_string(m.colour_texture) + "},";
+    } else {
+        s += "\"baseColorFactor\":[";
+        for (double part : {linear(m.colour.r), linear(m.colour.g), linear(m.colour.b)}) {
+            appendNumber(s, std::round(part * 1e6) / 1e6);
+            s += ',';
+        }
+        s += "1],";
+    }
+    s += "\"metallicFactor\":0,\"roughnessFactor\":";
+    appendNumber(s, m.roughness);
+    s += '}';
+    if (m.normal_texture >= 0)
+        s += ",\"normalTexture\":{\"index\":" + std::to_string(m.normal_texture) + "}";
+    if (m.alpha_mask) {
+        s += ",\"alphaMode\":\"MASK\",\"alphaCutoff\":";
+        appendNumber(s, kLeafAlphaCutoff);
+    }
+    if (m.two_sided)
+        s += ",\"doubleSided\":true";
+    s += '}';
+}
+
+// One mesh of the file: where its two views lie and what they hold.
+struct MeshLayout {
+    MeshLayout(const char* mesh_name, MaterialLayout mesh_material)
+        : name(mesh_name), material(mesh_material) {}
+
+    const char* name;
+    MaterialLayout material;
+    int64_t vertices = 0;
+    int64_t triangles = 0;
+    bool tangents = false;
+    Vec3 min{};
+    Vec3 max{};
+    uint64_t vertex_offset = 0;
+    uint64_t index_offset = 0;
+
+    bool present() const { return vertices > 0 && triangles > 0; }
+    bool wide() const { return vertices > kShortIndexVertices; }
+    uint32_t stride() const { return tangents ? kTangentVertexBytes : kVertexBytes; }
+    uint64_t vertexBytes() const { return static_cast<uint64_t>(vertices) * stride(); }
+    uint64_t indexBytes() const { return static_cast<uint64_t>(triangles) * 3 * (wide() ? 4 : 2); }
+    uint64_t paddedIndexBytes() const { return (indexBytes() + 3) / 4 * 4; }
+};
+
+// The scene is named apart from its root node, so a reader that puts both
+// into one tree of names keeps the node's name as it is.
+constexpr const char* kSceneName = "Scene";
+constexpr const char* kRootName = "Tree";
+
+std::string jsonChunk(const std::vector<MeshLayout*>& meshes, bool has_leaf_node,
+                      const std::vector<PictureLayout>& pictures, uint64_t bin_bytes) {
+    std::string s;
+    s += "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Vimble\"},";
+    s += std::string("\"scene\":0,\"scenes\":[{\"name\":\"") + kSceneName + "\",\"nodes\":[0]}],";
+    s += std::string("\"nodes\":[{\"name\":\"") + kRootName + "\",\"children\":[1";
+    if (has_leaf_node)
+        s += ",2";
+    s += "]}";
+    int mesh_index = 0;
+    for (std::size_t n = 0; n < (has_leaf_node ? 2u : 1u); ++n) {
+        s += ",{\"name\":\"";
+        s += meshes[n]->name;
+        s += '"';
+        if (meshes[n]->present()) {
+            s += ",\"mesh\":" + std::to_string(mesh_index++);
+        }
+        s += '}';
+    }
+    s += ']';
+
+    // The pictures' views come first, as the pictures open the binary chunk.
+    std::string mesh_list, views, accessors, materials, images, textures;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const PictureLayout& p = pictures[i];
+        if (i > 0) {
+            views += ',';
+            images += ',';
+            textures += ',';
+        }
+        views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(p.offset) +
+                 ",\"byteLength\":" + std::to_string(p.bytes()) + "}";
+        images += std::string("{\"name\":\"") + p.name + "\",\"bufferView\":" + std::to_string(i) +
+                  ",\"mimeType\":\"image/png\"}";
+        textures += "{\"sampler\":" + std::to_string(p.repeat ? 0 : 1) +
+                    ",\"source\":" + std::to_string(i) + "}";
+    }
+    int view = static_cast<int>(pictures.size());
+    int accessor = 0;
+    int material = 0;
+    for (std::size_t n = 0; n < (has_leaf_node ? 2u : 1u); ++n) {
+        const MeshLayout& m = *meshes[n];
+        if (!m.present())
+            continue;
+        if (!mesh_list.empty()) {
+            mesh_list += ',';
+            accessors += ',';
+            materials += ',';
+        }
+        if (!views.empty())
+            views += ',';
+        // Each mesh has its own material, in the same place of its list.
+        appendMaterial(materials, m.material);
+        // POSITION, NORMAL, TEXCOORD_0 and the indices, with TANGENT after
+        // the indices where there is one.
+        const int a = accessor;
+        mesh_list += "{\"name\":\"" + std::string(m.name) +
+                     "\",\"primitives\":[{\"attributes\":{\"POSITION\":" + std::to_string(a) +
+                     ",\"NORMAL\":" + std::to_string(a + 1) +
+                     (m.tangents ? ",\"TANGENT\":" + std::to_string(a + 4) : std::string()) +
+                     ",\"TEXCOORD_0\":" + std::to_string(a + 2) +
+                     "},\"indices\":" + std::to_string(a + 3) +
+                     ",\"material\":" + std::to_string(material) + "}]}";
+        views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(m.vertex_offset) +
+                 ",\"byteLength\":" + std::to_string(m.vertexBytes()) +
+                 ",\"byteStride\":" + std::to_string(m.stride()) +
+                 ",\"target\":" + std::to_string(kTargetArrayBuffer) + "},";
+        views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(m.index_offset) +
+                 ",\"byteLength\":" + std::to_string(m.indexBytes()) +
+                 ",\"target\":" + std::to_string(kTargetElementArrayBuffer) + "}";
+        const std::string count = std::to_string(m.vertices);
+        const std::string vertex_view = std::to_string(view);
+        accessors += "{\"bufferView\":" + vertex_view +
+                     ",\"componentType\":" + std::to_string(kComponentFloat) +
+                     ",\"count\":" + count + ",\"type\":\"VEC3\",\"min\":";
+        appendVec(accessors, m.min);
+        accessors += ",\"max\":";
+        appendVec(accessors, m.max);
+        accessors += "},{\"bufferView\":" + vertex_view +
+                     ",\"byteOffset\":12,\"componentType\":" + std::to_string(kComponentFloat) +
+                     ",\"count\":" + count + ",\"type\":\"VEC3\"},{\"bufferView\":" + vertex_view +
+                     ",\"byteOffset\":" + (m.tangents ? "40" : "24") +
+                     ",\"componentType\":" + std::to_string(kComponentFloat) +
+                     ",\"count\":" + count + ",\"type\":\"VEC2\"},";
+        accessors += "{\"bufferView\":" + std::to_string(view + 1) + ",\"componentType\":" +
+                     std::to_string(m.wide() ? kComponentUnsignedInt : kComponentUnsignedShort) +
+                     ",\"count\":" + std::to_string(m.triangles * 3) + ",\"type\":\"SCALAR\"}";
+        accessor += 4;
+        if (m.tangents) {
+            accessors += ",{\"bufferView\":" + vertex_view +
+                         ",\"byteOffset\":24,\"componentType\":" + std::to_string(kComponentFloat) +
+                         ",\"count\":" + count + ",\"type\":\"VEC4\"}";
+            ++accessor;
+        }
+        view += 2;
+        ++material;
+    }
+    if (!mesh_list.empty()) {
+        s += ",\"meshes\":[" + mesh_list + "],\"materials\":[" + materials + "]";
+        if (!pictures.empty()) {
+            s += ",\"textures\":[" + textures + "],\"images\":[" + images + "]";
+            s += ",\"samplers\":[{\"magFilter\":" + std::to_string(kFilterLinear) +
+                 ",\"minFilter\":" + std::to_string(kFilterLinearMipmapLinear) +
+                 ",\"wrapS\":" + std::to_string(kWrapRepeat) +
+                 ",\"wrapT\":" + std::to_string(kWrapRepeat) +
+                 "},{\"magFilter\":" + std::to_string(kFilterLinear) +
+                 ",\"minFilter\":" + std::to_string(kFilterLinearMipmapLinear) +
+                 ",\"wrapS\":" + std::to_string(kWrapClampToEdge) +
+                 ",\"wrapT\":" + std::to_string(kWrapClampToEdge) + "}]";
+        }
+        s += ",\"buffers\":[{\"byteLength\":" + std::to_string(bin_bytes) + "}]";
+        s += ",\"bufferViews\":[" + views + "],\"accessors\":[" + accessors + "]";
+    }
+    s += '}';
+    // The chunk is padded with spaces to a multiple of four bytes.
+    while (s.size() % 4 != 0)
+        s += ' ';
+    return s;
+}
+
+void putWord(SafeFileWriter& file, uint32_t v) {
+    file.write(&v, 4);
+}
+
+// The leaf triangles: every leaf a fan over its own points. They follow from
+// the counts alone; a job makes those of `leaves` leaves from `first`.
+void putLeafIndices(ByteBlock& block, int64_t first, int64_t leaves, int points, bool wide) {
+    BinaryOut out(block);
+    for (int64_t q = first; q < first + leaves; ++q) {
+        const int64_t base = q * points;
+        for (int j = 1; j + 1 < points; ++j)
+            for (const int64_t i : {base, base + j, base + j + 1})
+                out.index(i, wide);
+    }
+}
+
+constexpr int64_t kLeavesPerIndexBlock = 1 << 14;
+
+// The box of a mesh as the file's points have it. A point beyond a float
+// is found here, before the file has any data.
+void setBounds(MeshLayout& m, const Box& box, double foot, const char* part) {
+    if (!m.present())
+        return;
+    m.min = filePoint(box.min, foot, part);
+    m.max = filePoint(box.max, foot, part);
+}
+
+}  // namespace
+
+void ExportGlb(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
+               const LeafShapes& shapes, Random& rnd, const PlantOptions& options,
+               unsigned workers) {
+    const TLeafShape* own_leaf = treeLeafShape(levels, shapes);
+    // The pictures are made while the tree is measured.
+    std::future<ModelPictures> pictures_made = startModelPictures(own_leaf, options);
+    const LeafShapes meshed_shapes = leafShapesFor(levels, shapes, options.leaves);
+    MeshSource source(segments, levels, meshed_shapes, rnd);
+    SafeFileWriter file(file_name);
+    const LeafTex leaf_tex = leafTexOf(treeLeafShape(levels, meshed_shapes));
+    const double foot = source.footHeight();
+
+    // The header comes first and announces every count and every bound: a
+    // first walk measures them, on every core, and the data follows from
+    // walks that mesh the same tree again, straight into the file.
+    Survey survey;
+    {
+        BlockPipeline measure(
+            [&survey](const ByteBlock& b) {
+                Survey run;
+                assert(b.size() == sizeof run);
+                std::memcpy(&run, b.data(), sizeof run);
+                survey.add(run);
+            },
+            workers);
+        measure.stopWhen(options.cancel);
+        source.walkInRuns(
+            kWoodPositions | kWoodFaces | kLeaves, measure,
+            [](MeshRun& run, ByteBlock& out, ByteBlock&) {
+                RunSurvey s;
+                run.walk(s);
+                out.append(&s.survey, sizeof s.survey);
+            },
+            kLongestRun);
+        measure.drain();
+    }
+    const ModelPictures pictures = pictures_made.get();
+
+    MeshLayout wood{"Wood", {"Bark", kBarkColour, 0.9, false}};
+    wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + source.seamCorners() +
+                    2 * source.capCorners();
+    wood.triangles = survey.wood_triangles;
+    setBounds(wood, survey.wood_box, foot, kWoodPart);
+    MeshLayout leaf{"Leaf", {"Leaf", kLeafColour, 0.6, true}};
+    const int points = source.leafPoints();
+    leaf.vertices = points * source.leafTotal();
+    leaf.triangles = source.leafTotal() * std::max(points - 2, 0);
+    setBounds(leaf, survey.leaf_box, foot, kLeafPart);
+
+    // The pictures of the meshes that are there open the binary chunk.
+    std::vector<PictureLayout> picture_list;
+    if (wood.present()) {
+        wood.material.colour_texture = static_cast<int>(picture_list.size());
+        picture_list.push_back({"Bark", &pictures.bark, true});
+        if (!pictures.bark_normal.empty()) {
+            wood.material.normal_texture = static_cast<int>(picture_list.size());
+            picture_list.push_back({"Bark normals", &pictures.bark_normal, true});
+            // A normal map needs the directions its picture runs in.
+            wood.tangents = true;
+        }
+    }
+    if (leaf.present() && !pictures.leaf.empty()) {
+        leaf.material.colour_texture = static_cast<int>(picture_list.size());
+        leaf.material.alpha_mask = true;
+        picture_list.push_back({"Leaf", &pictures.leaf, false});
+    }
+    uint64_t offset = 0;
+    for (PictureLayout& p : picture_list) {
+        p.offset = offset;
+        offset += p.paddedBytes();
+    }
+    for (MeshLayout* m : {&wood, &leaf}) {
+        if (!m->present())
+            continue;
+        m->vertex_offset = offset;
+        offset += m->vertexBytes();
+        m->index_offset = offset;
+        offset += m->paddedIndexBytes();
+    }
+    const uint64_t bin_bytes = offset;
+    const std::string json = jsonChunk({&wood, &leaf}, source.hasLeaves(), picture_list, bin_bytes);
+    const uint64_t total = 12 + 8 + json.size() + (bin_bytes > 0 ? 8 + bin_bytes : 0);
+    if (total > std::numeric_limits<uint32_t>::max())
+        throw Error("The model is too large for a glb file: " + std::to_string(total) +
+                    " bytes, more than the 4294967295 its 32-bit length can hold");
+
+    file.write("glTF", 4);
+    putWord(file, 2);
+    putWord(file, static_cast<uint32_t>(total));
+    putWord(file, static_cast<uint32_t>(json.size()));
+    file.write("JSON", 4);
+    file.write(json);
+    if (bin_bytes > 0) {
+        putWord(file, static_cast<uint32_t>(bin_bytes));
+        file.write("BIN\0", 4);
+        for (const PictureLayout& p : picture_list) {
+            file.write(p.png->data(), p.png->size());
+            const char zero[4] = {};
+            file.write(zero, p.paddedBytes() - p.bytes());
+        }
+        // The leaves' vertices come after the wood's triangles, but are made
+        // on the walk of the wood's vertices: they wait in a spool.
+        LeafSpool leaf_spool;
+        BlockPipeline pipeline(
+            [&file](const ByteBlock& b) { file.write(b.data(), b.size()); }, workers,
+            [&leaf_spool](const ByteBlock& b) { leaf_spool.write(b.data(), b.size()); });
+        pipeline.stopWhen(options.cancel);
+        const unsigned vertex_parts = (wood.present() ? kWoodCorners | kWoodFaces : 0) |
+                                      (leaf.present() ? unsigned{kLeaves} : 0u);
+        source.walkInRuns(
+            vertex_parts, pipeline,
+            [foot, &leaf_tex, tangents = wood.tangents](MeshRun& run, ByteBlock& out,
+                                                        ByteBlock& side) {
+                MeshVertices vertices(out, side, foot, leaf_tex, tangents);
+                run.walk(vertices);
+            },
+            runCornersFor(wood.stride() + kVertexBytes / 4));
+        ByteBlock padding;
+        if (wood.present()) {
+            // The faces draw nothing: a walk of their own costs little.
+            source.walkInRuns(
+                kWoodFaces, pipeline,
+                [wide = wood.wide()](MeshRun& run, ByteBlock& out, ByteBlock&) {
+                    WoodIndices indices(out, wide, run.place());
+                    run.walk(indices);
+                },
+                runCornersFor(6 * sizeof(uint32_t)));
+            BinaryOut(padding).zeros(wood.paddedIndexBytes() - wood.indexBytes());
+            pipeline.submitBytes(padding);
+        }
+        if (leaf.present()) {
+            // The spool's last rows come with the wood's last vertex blocks.
+            pipeline.drain();
+            leaf_spool.copyTo(pipeline);
+            for (int64_t q = 0; q < source.leafTotal(); q += kLeavesPerIndexBlock)
+                pipeline.submit([q, n = std::min(kLeavesPerIndexBlock, source.leafTotal() - q),
+                                 points, wide = leaf.wide()](ByteBlock& out) {
+                    putLeafIndices(out, q, n, points, wide);
+                });
+            BinaryOut(padding).zeros(leaf.paddedIndexBytes() - leaf.indexBytes());
+            pipeline.submitBytes(padding);
+        }
+        pipeline.drain();
+    }
+    file.commit();
+    rnd = source.randomAfter();
+}
+
+}  // namespace vimble

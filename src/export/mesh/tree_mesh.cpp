@@ -1,0 +1,304 @@
+#include "export/mesh/tree_mesh.h"
+
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <span>
+
+#include "export/mesh/branch_walk.h"
+#include "export/mesh/leaf_texture_box.h"
+#include "export/mesh/mesh_source.h"
+#include "export/pictures/model_pictures.h"
+#include "export/mesh/wood_texture.h"
+#include "tree/error.h"
+
+namespace vimble {
+
+namespace {
+
+using Triangle = std::array<int, 3>;
+
+// Corners must stay within what a 32-bit index can number.
+void checkIndexRoom(std::size_t corners) {
+    if (corners > std::numeric_limits<uint32_t>::max())
+        throw Error(
+            "Too many corners for the shaded preview: more than the 4294967295 its "
+            "32-bit indices can number");
+}
+
+double cross2(double ax, double ay, double bx, double by) {
+    return ax * by - ay * bx;
+}
+
+// Triangles of a leaf outline, as corner numbers of the outline. Every leaf
+// of an export has the same outline, so this is worked out once. A user leaf
+// can be concave, where a fan from the first corner would cover ground
+// outside the leaf; the ears are clipped instead. An outline without area
+// (fewer than three points, or all on one line) has no triangles, and one
+// that crosses itself, where no ear can be found, is finished as a fan.
+std::vector<Triangle> outlineTriangles(const TLeafShape& shape) {
+    const int n = shape.LastPoint + 1;
+    std::vector<Triangle> triangles;
+    if (n < 3)
+        return triangles;
+    auto x = [&](int i) { return static_cast<double>(shape.X[static_cast<std::size_t>(i)]); };
+    auto y = [&](int i) { return static_cast<double>(shape.Y[static_cast<std::size_t>(i)]); };
+    double twice_area = 0;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        twice_area += cross2(x(i), y(i), x(j), y(j));
+    }
+    if (twice_area == 0)
+        return triangles;
+    const double turn = twice_area > 0 ? 1 : -1;  // the outline's own sense of turning
+
+    std::vector<int> open;
+    for (int i = 0; i < n; ++i)
+        open.push_back(i);
+    auto inside = [&](int p, int a, int b, int c) {
+        const double d1 = turn * cross2(x(b) - x(a), y(b) - y(a), x(p) - x(a), y(p) - y(a));
+        const double d2 = turn * cross2(x(c) - x(b), y(c) - y(b), x(p) - x(b), y(p) - y(b));
+        const double d3 = turn * cross2(x(a) - x(c), y(a) - y(c), x(p) - x(c), y(p) - y(c));
+        return d1 >= 0 && d2 >= 0 && d3 >= 0;
+    };
+    while (open.size() > 3) {
+        const std::size_t m = open.size();
+        bool clipped = false;
+        for (std::size_t k = 0; k < m && !clipped; ++k) {
+            const int a = open[(k + m - 1) % m];
+            const int b = open[k];
+            const int c = open[(k + 1) % m];
+            if (turn * cross2(x(b) - x(a), y(b) - y(a), x(c) - x(b), y(c) - y(b)) <= 0)
+                continue;  // not a convex corner
+            bool empty = true;
+            for (int p : open)
+                if (p != a && p != b && p != c && inside(p, a, b, c))
+                    empty = false;
+            if (!empty)
+                continue;
+            triangles.push_back({a, b, c});
+            open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+            clipped = true;
+        }
+        if (!clipped) {
+            for (std::size_t k = 1; k + 1 < open.size(); ++k)
+                triangles.push_back({open[0], open[k], open[k + 1]});
+            return triangles;
+        }
+    }
+    triangles.push_back({open[0], open[1], open[2]});
+    return triangles;
+}
+
+std::array<float, 3> toFloats(const TPoint3D& p) {
+    return {static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z)};
+}
+
+// Takes the branches and leaves of the mesh source and lays them out for the
+// graphics card: corners with their normals and texture coordinates, faces
+// cut into triangles.
+class TreeMeshBuilder final : public MeshVisitor {
+  public:
+    TreeMeshBuilder(TreeMesh& mesh, const TLeafShape* leaf_shape) : mesh_(mesh) {
+        if (!leaf_shape)
+            return;
+        leaf_points_ = leaf_shape->LastPoint + 1;
+        leaf_triangles_ = outlineTriangles(*leaf_shape);
+        // The models' leaf texture coordinates: the outline on its picture.
+        const auto uv = outlineTexCoords(*leaf_shape);
+        for (std::size_t j = 0; j < uv.size(); ++j)
+            leaf_uv_[j] = {static_cast<float>(uv[j][0]), static_cast<float>(uv[j][1])};
+    }
+
+    // As the models have it: every ring with its seam column, then each cap
+    // on copies of its ring's corners with the cap's normal and its own
+    // texture coordinates.
+    void woodBranch(const WoodBranch& b) override {
+        Mesh& wood = mesh_.wood;
+        wood.polygons += static_cast<int64_t>(b.faces.size());
+        if (b.sides <= 0)
+            return;
+        woodTextureOf(b, texture_);
+        const auto first = static_cast<uint32_t>(wood.vertices.size());
+        const auto sides = static_cast<std::size_t>(b.sides);
+        auto vertex = [](const TPoint3D& p, const TPoint3D& n, const TexCoord& t) {
+            MeshVertex v;
+            v.position = toFloats(p);
+            v.normal = toFloats(n);
+            v.uv = {static_cast<float>(t.u), static_cast<float>(t.v)};
+            return v;
+        };
+        for (int64_t r = 0; r < b.segment_count; ++r)
+            for (int i = 0; i <= b.sides; ++i) {
+                const std::size_t k =
+                    static_cast<std::size_t>(r) * sides + static_cast<std::size_t>(i) % sides;
+                wood.vertices.push_back(
+                    vertex(b.corners[k], b.outward[k], texture_.at(r, i, b.sides)));
+            }
+        mesh_.tubes.push_back(
+            {first, static_cast<uint32_t>(b.sides), static_cast<uint32_t>(b.segment_count)});
+        const uint32_t columns = static_cast<uint32_t>(sides) + 1;
+        bool start = true;
+        for (const BranchFace& f : b.faces) {
+            const std::span<const int32_t> c = b.cornersOf(f);
+            if (f.cap) {
+                // A fan over the cap's own copies of its corners.
+                const auto cap_first = static_cast<uint32_t>(wood.vertices.size());
+                const TPoint3D& normal = start ? b.start_normal : b.end_normal;
+                const std::vector<TexCoord>& tex = start ? texture_.start_cap : texture_.end_cap;
+                start = false;
+                for (int32_t corner : c) {
+                    const auto k = static_cast<std::size_t>(corner);
+                    wood.vertices.push_back(vertex(b.corners[k], normal, tex[k % sides]));
+                }
+                for (uint32_t k = 1; k + 1 < c.size(); ++k)
+                    wood.indices.insert(wood.indices.end(),
+                                        {cap_first, cap_first + k, cap_first + k + 1});
+                continue;
+            }
+            // A side face, its last column on the ring's seam.
+            const SeamQuad q = seamQuadOf(c[0], b.sides);
+            const uint32_t near =
+                first + static_cast<uint32_t>(q.ring) * columns + static_cast<uint32_t>(q.column);
+            const uint32_t quad[4] = {near, near + 1, near + columns + 1, near + columns};
+            // A tube of one side has no side that covers anything.
+            if (b.sides >= 2)
+                wood.indices.insert(wood.indices.end(),
+                                    {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]});
+        }
+    }
+
+    void leaf(std::span<const TPoint3D> points) override {
+        assert(static_cast<int>(points.size()) == leaf_points_);
+        Mesh& leaves = mesh_.leaves;
+        const std::size_t first = leaves.vertices.size();
+        checkIndexRoom(first + points.size());
+        const std::array<float, 3> normal = toFloats(LeafNormal(points));
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            MeshVertex v;
+            v.position = toFloats(points[j]);
+            v.normal = normal;
+            v.uv = leaf_uv_[j];
+            leaves.vertices.push_back(v);
+        }
+        const auto base = static_cast<uint32_t>(first);
+        for (const Triangle& t : leaf_triangles_)
+            for (int corner : t)
+                leaves.indices.push_back(base + static_cast<uint32_t>(corner));
+        ++leaves.polygons;
+    }
+
+  private:
+    TreeMesh& mesh_;
+    WoodTexture texture_;
+    int leaf_points_ = 0;
+    std::vector<Triangle> leaf_triangles_;
+    std::array<std::array<float, 2>, kLeafSlots> leaf_uv_{};
+};
+
+}  // namespace
+
+TreeMesh buildTreeMesh(const SegmentList& segments, const LevelList& levels,
+                       const LeafShapes& shapes, Random rnd) {
+    return buildTreeMesh(segments, levels, shapes, rnd, LeafForm::kOutline);
+}
+
+TreeMesh buildTreeMesh(const SegmentList& segments, const LevelList& levels,
+                       const LeafShapes& own_shapes, Random rnd, LeafForm form) {
+    TreeMesh mesh;
+    if (segments.size() <= kFirstMeshedSegment)
+        return mesh;
+    if (const TLeafShape* own = treeLeafShape(levels, own_shapes))
+        mesh.leaf_outline = *own;
+    const LeafShapes shapes = leafShapesFor(levels, own_shapes, form);
+    // Throws as the export does for deleted levels and a bad leaf type.
+    MeshSource source(segments, levels, shapes, rnd);
+    const auto wood_corners = static_cast<std::size_t>(
+        source.woodVertexCount() + source.seamCorners() + 2 * source.capCorners());
+    checkIndexRoom(wood_corners);
+    mesh.wood.vertices.reserve(wood_corners);
+    // Two triangles per side face and s - 2 per cap never come to more than
+    // two per corner.
+    mesh.wood.indices.reserve(6 * wood_corners);
+    const TLeafShape* leaf_shape = nullptr;
+    if (source.hasLeaves()) {
+        leaf_shape = &shapes[static_cast<std::size_t>(levels[0].LeafType)];
+        mesh.leaf_points = source.leafPoints();
+    }
+    TreeMeshBuilder builder(mesh, leaf_shape);
+    source.walk(kWoodCorners | kWoodFaces | kLeaves, builder);
+    assert(mesh.wood.polygons == source.woodFaceCount());
+    assert(mesh.leaves.polygons == source.leafTotal());
+    return mesh;
+}
+
+std::vector<uint32_t> lightWoodIndices(const TreeMesh& mesh, uint32_t ring_step) {
+    assert(ring_step >= 1);
+    std::vector<uint32_t> indices;
+    std::vector<uint32_t> rings;
+    std::vector<uint32_t> corners;
+    for (const Tube& tube : mesh.tubes) {
+        if (tube.rings < 2)
+            continue;
+        rings.clear();
+        for (uint32_t r = 0; r + 1 < tube.rings; r += ring_step)
+            rings.push_back(r);
+        rings.push_back(tube.rings - 1);
+        // A triangle is the least a tube can be: six sides and more are
+        // halved, fewer kept.
+        const uint32_t side_step = tube.sides >= 6 ? 2 : 1;
+        corners.clear();
+        for (uint32_t c = 0; c < tube.sides; c += side_step)
+            corners.push_back(c);
+        // The last band ends on the seam column.
+        corners.push_back(tube.sides);
+        const uint32_t columns = tube.sides + 1;
+        for (std::size_t k = 0; k + 1 < rings.size(); ++k) {
+            const uint32_t near_ring = tube.first + rings[k] * columns;
+            const uint32_t far_ring = tube.first + rings[k + 1] * columns;
+            for (std::size_t j = 0; j + 1 < corners.size(); ++j) {
+                const uint32_t c0 = corners[j];
+                const uint32_t c1 = corners[j + 1];
+                // As a side face of the full tube: a, b around the ring, on
+                // to the next ring and back, cut along a - c.
+                indices.insert(indices.end(), {near_ring + c0, near_ring + c1, far_ring + c1,
+                                               near_ring + c0, far_ring + c1, far_ring + c0});
+            }
+        }
+    }
+    return indices;
+}
+
+std::vector<uint32_t> lightLeafIndices(const TreeMesh& mesh, uint32_t leaf_step) {
+    assert(leaf_step >= 1);
+    std::vector<uint32_t> indices;
+    const Mesh& leaves = mesh.leaves;
+    if (leaves.polygons == 0)
+        return indices;
+    // Every leaf has the same number of triangles, in leaf order.
+    const std::size_t per_leaf = leaves.indices.size() / static_cast<std::size_t>(leaves.polygons);
+    if (per_leaf == 0)
+        return indices;
+    for (std::size_t at = 0; at < leaves.indices.size(); at += per_leaf * leaf_step)
+        indices.insert(indices.end(), leaves.indices.begin() + static_cast<std::ptrdiff_t>(at),
+                       leaves.indices.begin() + static_cast<std::ptrdiff_t>(at + per_leaf));
+    return indices;
+}
+
+Mesh compactMesh(const Mesh& from, const std::vector<uint32_t>& indices) {
+    constexpr uint32_t kUnused = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> moved_to(from.vertices.size(), kUnused);
+    Mesh to;
+    to.indices.reserve(indices.size());
+    for (uint32_t i : indices) {
+        assert(i < from.vertices.size());
+        if (moved_to[i] == kUnused) {
+            moved_to[i] = static_cast<uint32_t>(to.vertices.size());
+            to.vertices.push_back(from.vertices[i]);
+        }
+        to.indices.push_back(moved_to[i]);
+    }
+    return to;
+}
+
+}  // namespace vimble
