@@ -4,10 +4,11 @@
 
 # The program: the compiler, Qt 6 (its widgets, and the OpenGL classes of the
 # shaded preview with Mesa's software renderer for machines without a
-# graphics card), the JSON form's library, and libpng for the pictures the
-# models carry.
+# graphics card), the JSON form's library, libpng for the pictures the
+# models carry and meshoptimizer for their vertex order, simplification and
+# compression.
 PROGRAM_PACKAGES := cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev libgl1-mesa-dri \
-                    nlohmann-json3-dev libpng-dev
+                    nlohmann-json3-dev libpng-dev libmeshoptimizer-dev
 # The tests: GoogleTest and Google Benchmark, an X server of their own for
 # the shaded preview's tests, assimp's reader of the planted models, and
 # clang for the fuzz targets.
