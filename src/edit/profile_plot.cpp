@@ -37,12 +37,12 @@ ProfileEditorLayout layoutProfileEditor(const std::array<ClientSize, 4>& labels,
     const int taller = out.client.height - designed.height;
     out.plot = {kPlotWidth + wider, kPlotHeight + taller};
     out.PlotLeft = widest + kPlotGap;
-    out.Label1 = {kCaptionLeft, kPlotTop};
-    out.Label2 = {kCaptionLeft, roundTo<int>((out.client.height - middle.height) / 2.0L)};
-    out.Label3 = {kCaptionLeft, kPlotBase + taller - bottom.height};
-    out.Label4 = {out.client.width - position.width - kPositionCaptionRightGap,
-                  kPositionCaptionTop + taller};
-    out.BitBtn1 = {0, out.client.height - close_button.height};
+    out.topValueLabel = {kCaptionLeft, kPlotTop};
+    out.middleValueLabel = {kCaptionLeft, roundTo<int>((out.client.height - middle.height) / 2.0L)};
+    out.bottomValueLabel = {kCaptionLeft, kPlotBase + taller - bottom.height};
+    out.positionLabel = {out.client.width - position.width - kPositionCaptionRightGap,
+                         kPositionCaptionTop + taller};
+    out.closeButton = {0, out.client.height - close_button.height};
     return out;
 }
 

@@ -46,17 +46,18 @@ struct ProfileEditorLayout {
     int PlotLeft = 0;
     ClientSize client;
     // Top-left corners.
-    ClientPoint Label1;  // top of the value axis
-    ClientPoint Label2;  // middle of the value axis
-    ClientPoint Label3;  // bottom of the value axis
-    ClientPoint Label4;  // the position axis, under the plot at the right
-    ClientPoint BitBtn1;
+    ClientPoint topValueLabel;
+    ClientPoint middleValueLabel;
+    ClientPoint bottomValueLabel;
+    ClientPoint positionLabel;  // under the plot at the right
+    ClientPoint closeButton;
     // The white area's size: 300 x 200 at the designed size, and all the
     // room the window gains beyond it.
     ClientSize plot{kPlotWidth, kPlotHeight};
 };
 
-// `labels` are the sizes of Label1..Label4 with their new captions. The plot
+// `labels` are the sizes of the captions with their new texts: the top, the
+// middle and the bottom of the value axis, then the position axis. The plot
 // starts 5 pixels right of the widest value-axis caption. `client` is the
 // size the user gave the window; what falls short of the designed size in
 // either direction (an empty size too) gets the designed size, which is

@@ -19,12 +19,12 @@ TEST(ProfileEditorLayout, WidestValueCaptionOfFortyPixels) {
     EXPECT_EQ(l.PlotLeft, 45);
     const ClientRect area = ProfilePlot{l.PlotLeft}.area();
     EXPECT_EQ(area, (ClientRect{45, 5, 345, 205}));
-    EXPECT_EQ(l.Label1, (ClientPoint{3, 5}));
-    EXPECT_EQ(l.Label2, (ClientPoint{3, 105}));
-    EXPECT_EQ(l.Label3, (ClientPoint{3, 192}));  // ends on the plot's base
-    EXPECT_EQ(l.Label4, (ClientPoint{315, 207}));
-    EXPECT_EQ(l.client.width - (l.Label4.x + 30), 5);
-    EXPECT_EQ(l.BitBtn1, (ClientPoint{0, 206}));  // bottom-left corner
+    EXPECT_EQ(l.topValueLabel, (ClientPoint{3, 5}));
+    EXPECT_EQ(l.middleValueLabel, (ClientPoint{3, 105}));
+    EXPECT_EQ(l.bottomValueLabel, (ClientPoint{3, 192}));  // ends on the plot's base
+    EXPECT_EQ(l.positionLabel, (ClientPoint{315, 207}));
+    EXPECT_EQ(l.client.width - (l.positionLabel.x + 30), 5);
+    EXPECT_EQ(l.closeButton, (ClientPoint{0, 206}));  // bottom-left corner
 }
 
 TEST(ProfileEditorLayout, AnyValueCaptionCanBeTheWidest) {
@@ -46,7 +46,7 @@ TEST(ProfileEditorLayout, MiddleCaptionCentredWithHalvesToEven) {
     for (const Case c : {Case{14, 104}, Case{12, 106}, Case{13, 105}}) {
         const ProfileEditorLayout l = layoutProfileEditor(
             {ClientSize{40, 13}, {25, c.middle_height}, {10, 13}, {30, 13}}, kButton);
-        EXPECT_EQ(l.Label2.y, c.top) << "middle height " << c.middle_height;
+        EXPECT_EQ(l.middleValueLabel.y, c.top) << "middle height " << c.middle_height;
     }
 }
 
@@ -60,11 +60,11 @@ TEST(ProfileEditorLayout, RoomBeyondTheDesignedSizeGoesToThePlot) {
     EXPECT_EQ(l.client, (ClientSize{650, 423}));
     EXPECT_EQ(l.PlotLeft, 45);
     EXPECT_EQ(l.plot, (ClientSize{600, 400}));
-    EXPECT_EQ(l.Label1, (ClientPoint{3, 5}));
-    EXPECT_EQ(l.Label2, (ClientPoint{3, 205}));  // centred again
-    EXPECT_EQ(l.Label3, (ClientPoint{3, 392}));  // ends on the plot's base
-    EXPECT_EQ(l.Label4, (ClientPoint{615, 407}));
-    EXPECT_EQ(l.BitBtn1, (ClientPoint{0, 406}));
+    EXPECT_EQ(l.topValueLabel, (ClientPoint{3, 5}));
+    EXPECT_EQ(l.middleValueLabel, (ClientPoint{3, 205}));  // centred again
+    EXPECT_EQ(l.bottomValueLabel, (ClientPoint{3, 392}));  // ends on the plot's base
+    EXPECT_EQ(l.positionLabel, (ClientPoint{615, 407}));
+    EXPECT_EQ(l.closeButton, (ClientPoint{0, 406}));
 
     // Short of the designed size in one direction: that direction keeps it.
     const ProfileEditorLayout narrow = layoutProfileEditor(labels, kButton, {100, 300});

@@ -112,7 +112,7 @@ TEST_F(LeafEditorTest, FreshWindow) {
     EXPECT_EQ(w.size(), QSize(217, 217));
     EXPECT_EQ(w.minimumSize(), w.maximumSize());  // not resizable
     EXPECT_EQ(w.windowTitle().toStdString(), "Leafset");
-    EXPECT_EQ(w.BitBtn1->geometry(), QRect(200, 200, 17, 17));
+    EXPECT_EQ(w.closeButton->geometry(), QRect(200, 200, 17, 17));
     ASSERT_NE(w.BasePoint(), nullptr);
     EXPECT_EQ(at(w.BasePoint()), QPoint(100, 100));
     EXPECT_EQ(w.BasePoint()->size(), QSize(11, 11));
@@ -161,28 +161,28 @@ TEST_F(LeafEditorTest, MenusHaveTheirItemsAndKeepTheChecksInStep) {
                                          " ",
                                          "-",
                                          "set..."};
-    EXPECT_EQ(itemTexts(w.PopupMenu1), items);
-    EXPECT_EQ(itemTexts(w.PopupMenu2), items);
-    EXPECT_FALSE(w.Movetocenter1->isEnabled());
-    EXPECT_FALSE(w.Removepoint1->isEnabled());
-    EXPECT_TRUE(w.Centerpoint1->isEnabled());
-    EXPECT_TRUE(w.MenuItem4->isEnabled());
-    EXPECT_TRUE(w.Snaptogrid1->isChecked() && w.Snap1->isChecked());
-    EXPECT_FALSE(w.Grid1->isChecked() || w.Grid2->isChecked());
+    EXPECT_EQ(itemTexts(w.areaMenu), items);
+    EXPECT_EQ(itemTexts(w.markerMenu), items);
+    EXPECT_FALSE(w.areaMoveToCenterAction->isEnabled());
+    EXPECT_FALSE(w.areaRemovePointAction->isEnabled());
+    EXPECT_TRUE(w.markerMoveToCenterAction->isEnabled());
+    EXPECT_TRUE(w.markerRemovePointAction->isEnabled());
+    EXPECT_TRUE(w.areaSnapAction->isChecked() && w.markerSnapAction->isChecked());
+    EXPECT_FALSE(w.areaGridAction->isChecked() || w.markerGridAction->isChecked());
 
-    w.Grid1->trigger();
+    w.areaGridAction->trigger();
     EXPECT_TRUE(grid.GrdVisble);
-    EXPECT_TRUE(w.Grid1->isChecked() && w.Grid2->isChecked());
-    w.Grid2->trigger();
+    EXPECT_TRUE(w.areaGridAction->isChecked() && w.markerGridAction->isChecked());
+    w.markerGridAction->trigger();
     EXPECT_FALSE(grid.GrdVisble);
-    EXPECT_FALSE(w.Grid1->isChecked() || w.Grid2->isChecked());
+    EXPECT_FALSE(w.areaGridAction->isChecked() || w.markerGridAction->isChecked());
 
     // Snapping changes later placements only.
     tlfpoint* p = w.InsertPoint(1, 37, 53);
     EXPECT_EQ(at(p), QPoint(40, 50));
-    w.Snap1->trigger();
+    w.markerSnapAction->trigger();
     EXPECT_FALSE(grid.SnapTo);
-    EXPECT_FALSE(w.Snaptogrid1->isChecked() || w.Snap1->isChecked());
+    EXPECT_FALSE(w.areaSnapAction->isChecked() || w.markerSnapAction->isChecked());
     EXPECT_EQ(at(p), QPoint(40, 50));
     w.MovePoint(p, 37, 53);
     EXPECT_EQ(at(p), QPoint(37, 53));
@@ -192,28 +192,28 @@ TEST_F(LeafEditorTest, MenusHaveTheirItemsAndKeepTheChecksInStep) {
 
 TEST_F(LeafEditorTest, MouseOverAMarkerSelectsItForItsMenu) {
     TLeafset& w = window();
-    w.Addpoint1Click();
+    w.areaAddPointClicked();
     tlfpoint* p = w.PointAt(1);
     QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(p, &move);
     EXPECT_EQ(w.SelectedPoint(), p);
 
-    w.Centerpoint1->trigger();
+    w.markerMoveToCenterAction->trigger();
     EXPECT_EQ(at(p), QPoint(100, 100));
-    w.MenuItem4->trigger();
+    w.markerRemovePointAction->trigger();
     EXPECT_EQ(w.CountPoints(), 1);
     EXPECT_EQ(w.SelectedPoint(), nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Nothing selected: the marker menu's commands do nothing.
-    w.Addpoint2Click();
-    w.Centerpoint1Click();
-    w.MenuItem4Click();
+    w.markerAddPointClicked();
+    w.moveToCenterClicked();
+    w.removePointClicked();
     EXPECT_EQ(w.CountPoints(), 1);
     // The base is never removed.
-    w.Image1MouseMove(w.BasePoint());
-    w.MenuItem4Click();
+    w.markerHovered(w.BasePoint());
+    w.removePointClicked();
     EXPECT_EQ(w.CountPoints(), 1);
     EXPECT_EQ(w.SelectedPoint(), w.BasePoint());
 }
@@ -227,8 +227,8 @@ TEST_F(LeafEditorTest, AddPointOnAMarkerFollowsItTenPixelsRight) {
         TLeafset w(grid, dialogs);
         tlfpoint* first = w.InsertPoint(1, c.marker.x(), c.marker.y());
         tlfpoint* last = w.InsertPoint(2, 10, 10);
-        w.Image1MouseMove(first);
-        w.Addpoint2->trigger();
+        w.markerHovered(first);
+        w.markerAddPointAction->trigger();
         ASSERT_EQ(w.CountPoints(), 4);
         EXPECT_EQ(w.PointAt(1), first);
         EXPECT_EQ(at(w.PointAt(2)), c.added);
@@ -240,8 +240,8 @@ TEST_F(LeafEditorTest, AddPointFromTheWindowsMenuBecomesTheLastPoint) {
     TLeafset& w = window();
     tlfpoint* first = w.InsertPoint(1, 20, 20);
     tlfpoint* second = w.InsertPoint(2, 180, 20);
-    w.Image1MouseMove(first);  // a marker selected does not matter here
-    w.Addpoint1->trigger();
+    w.markerHovered(first);  // a marker selected does not matter here
+    w.areaAddPointAction->trigger();
     ASSERT_EQ(w.CountPoints(), 4);
     EXPECT_EQ(w.PointAt(1), first);
     EXPECT_EQ(w.PointAt(2), second);
@@ -255,8 +255,8 @@ TEST_F(LeafEditorTest, AddPointFromTheWindowsMenuBecomesTheLastPoint) {
 
 TEST_F(LeafEditorTest, TwoBackgroundAddsStoreAtTheCorner) {
     TLeafset& w = window();
-    w.Addpoint1->trigger();
-    w.Addpoint1->trigger();
+    w.areaAddPointAction->trigger();
+    w.areaAddPointAction->trigger();
     EXPECT_EQ(outlinePositions(), (std::vector<QPoint>{{0, 0}, {0, 0}}));
     const std::optional<TLeafShape> shape = w.StoreLeafShape();
     ASSERT_TRUE(shape);
@@ -269,18 +269,18 @@ TEST_F(LeafEditorTest, TwoBackgroundAddsStoreAtTheCorner) {
 TEST_F(LeafEditorTest, AnEighthPointIsRefusedAndSaidSo) {
     TLeafset& w = window();
     for (int i = 0; i < 7; ++i)
-        w.Addpoint1Click();
+        w.areaAddPointClicked();
     EXPECT_EQ(w.windowTitle().toStdString(), "Leafset");
-    w.Addpoint1Click();
+    w.areaAddPointClicked();
     EXPECT_EQ(w.CountPoints(), 8);
     EXPECT_EQ(w.windowTitle().toStdString(), "Leafset - at most 7 points");
-    w.Image1MouseMove(w.PointAt(3));
-    w.Addpoint2Click();
+    w.markerHovered(w.PointAt(3));
+    w.markerAddPointClicked();
     EXPECT_EQ(w.CountPoints(), 8);
 
-    w.MenuItem4Click();  // room again
+    w.removePointClicked();  // room again
     EXPECT_EQ(w.windowTitle().toStdString(), "Leafset");
-    w.Addpoint1Click();
+    w.areaAddPointClicked();
     const std::optional<TLeafShape> shape = w.StoreLeafShape();
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->LastPoint, 6);
@@ -360,7 +360,7 @@ TEST_F(LeafEditorTest, GridDialogChecksTheAnswer) {
         ScriptedDialogs boxes;
         TLeafset w(settings, boxes);
         boxes.input_answers.push_back(c.answer);
-        w.set2->trigger();
+        w.markerGridSetupAction->trigger();
         ASSERT_EQ(boxes.input_boxes.size(), 1u);
         EXPECT_EQ(boxes.input_boxes[0].caption, "Grid setup");
         EXPECT_EQ(boxes.input_boxes[0].prompt, "Enter new grid interval:");
@@ -389,7 +389,7 @@ TEST_F(LeafEditorTest, DrawsGridOutlineAndMarkers) {
     EXPECT_EQ(image.pixel(24, 24), qRgb(128, 128, 128));  // a marker's pointer
     EXPECT_EQ(image.pixel(70, 21), kWhite);
 
-    w.GridClick();
+    w.gridClicked();
     image = render();
     for (const int t : {0, 50, 100, 150})
         EXPECT_EQ(image.pixel(t, 5), kSilver) << t;
@@ -412,7 +412,7 @@ TEST_F(LeafEditorTest, EditLeafShapeRunsModallyAndReturnsTheOutline) {
         EXPECT_EQ(outlinePositions(), (std::vector<QPoint>{{100, 0}, {150, 100}, {100, 150}}));
         w.MovePoint(w.PointAt(1), 100, 10);
         checked = true;
-        w.BitBtn1->click();
+        w.closeButton->click();
     });
     const std::optional<TLeafShape> shape = w.editLeafShape(threePointLeaf());
     EXPECT_TRUE(checked);
@@ -453,7 +453,7 @@ TEST_F(LeafEditorTest, ClosingWithoutOutlinePointsGivesNothing) {
     EXPECT_EQ(w.editLeafShape(TLeafShape{}), std::nullopt);
 
     QTimer::singleShot(0, &w, [&] {
-        w.Addpoint1Click();
+        w.areaAddPointClicked();
         w.reject();  // the close box
     });
     const std::optional<TLeafShape> shape = w.editLeafShape(TLeafShape{});

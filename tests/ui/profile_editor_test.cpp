@@ -26,8 +26,8 @@
 
 #include "scripted_dialogs.h"
 #include "tree/numeric.h"
-#include "ui/help/help_context.h"
 #include "ui/editors/profile_editor.h"
+#include "ui/help/help_context.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {
@@ -96,16 +96,17 @@ class ProfileEditorTest : public ::testing::Test {
 
 TEST_F(ProfileEditorTest, LaysItselfOutByTheCaptions) {
     open(filled(0));
-    const int widest =
-        std::max({editor.Label1->width(), editor.Label2->width(), editor.Label3->width()});
-    EXPECT_EQ(editor.Label1->text(), "wide top caption");
-    EXPECT_EQ(editor.Label4->text(), "position");
+    const int widest = std::max({editor.topValueLabel->width(), editor.middleValueLabel->width(),
+                                 editor.bottomValueLabel->width()});
+    EXPECT_EQ(editor.topValueLabel->text(), "wide top caption");
+    EXPECT_EQ(editor.positionLabel->text(), "position");
     EXPECT_EQ(editor.PlotLeft(), widest + 5);
-    EXPECT_EQ(editor.size(), QSize(widest + 310, editor.Label4->height() + 210));
+    EXPECT_EQ(editor.size(), QSize(widest + 310, editor.positionLabel->height() + 210));
     EXPECT_EQ(editor.minimumSize(), editor.size());  // the smallest it can be made
-    EXPECT_EQ(editor.Label4->geometry().right() + 1, editor.width() - 5);
-    EXPECT_EQ(editor.Label3->geometry().bottom() + 1, kPlotBase);
-    EXPECT_EQ(editor.BitBtn1->geometry(), QRect(0, editor.height() - 17, 17, 17));  // bottom left
+    EXPECT_EQ(editor.positionLabel->geometry().right() + 1, editor.width() - 5);
+    EXPECT_EQ(editor.bottomValueLabel->geometry().bottom() + 1, kPlotBase);
+    EXPECT_EQ(editor.closeButton->geometry(),
+              QRect(0, editor.height() - 17, 17, 17));  // bottom left
 
     // Narrower captions on the next opening move the plot left.
     captions = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("x")};
@@ -132,11 +133,11 @@ TEST_F(ProfileEditorTest, UserCanMakeItLargerAndItOpensAtItsDesignedSize) {
     const QRect area = editor.plotArea();
     EXPECT_EQ(area, QRect(editor.PlotLeft(), kPlotTop, kPlotWidth + designed.width(),
                           kPlotHeight + designed.height()));
-    EXPECT_EQ(editor.Label1->y(), kPlotTop);
-    EXPECT_EQ(editor.Label3->geometry().bottom(), area.bottom());
-    EXPECT_EQ(editor.Label4->geometry().right() + 1, editor.width() - 5);
-    EXPECT_EQ(editor.Label4->y(), area.bottom() + 3);
-    EXPECT_EQ(editor.BitBtn1->geometry(), QRect(0, editor.height() - 17, 17, 17));
+    EXPECT_EQ(editor.topValueLabel->y(), kPlotTop);
+    EXPECT_EQ(editor.bottomValueLabel->geometry().bottom(), area.bottom());
+    EXPECT_EQ(editor.positionLabel->geometry().right() + 1, editor.width() - 5);
+    EXPECT_EQ(editor.positionLabel->y(), area.bottom() + 3);
+    EXPECT_EQ(editor.closeButton->geometry(), QRect(0, editor.height() - 17, 17, 17));
 
     // No smaller than designed.
     editor.resize(designed / 2);
@@ -154,7 +155,7 @@ TEST_F(ProfileEditorTest, UserCanMakeItLargerAndItOpensAtItsDesignedSize) {
 TEST_F(ProfileEditorTest, ModalWithItsHelpContextAndFont) {
     EXPECT_TRUE(editor.isModal());
     EXPECT_EQ(ownHelpContext(&editor), kHelpProfileEditor);
-    EXPECT_EQ(helpContextFor(editor.PopupMenu1), kHelpProfileEditor);
+    EXPECT_EQ(helpContextFor(editor.plotMenu), kHelpProfileEditor);
     EXPECT_EQ(editor.font().family(), "MS Sans Serif");
     EXPECT_EQ(editor.font().pixelSize(), 13);
     EXPECT_TRUE(editor.font().bold());
@@ -187,7 +188,7 @@ TEST_F(ProfileEditorTest, PointStrokePaintsEachCellItMovesOver) {
 
 TEST_F(ProfileEditorTest, RightButtonOpensTheMenuAndPaintsNothing) {
     for (const bool point_mode : {true, false}) {
-        point_mode ? editor.Line1Click() : editor.Line2Click();
+        point_mode ? editor.pointModeClicked() : editor.lineModeClicked();
         open(filled(40));
         press(at(10, 150), Qt::RightButton);
         drag(at(12, 150), Qt::RightButton);
@@ -197,8 +198,8 @@ TEST_F(ProfileEditorTest, RightButtonOpensTheMenuAndPaintsNothing) {
     }
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at(10, 10), editor.mapToGlobal(at(10, 10)));
     QApplication::sendEvent(&editor, &menu);
-    EXPECT_TRUE(editor.PopupMenu1->isVisible());
-    editor.PopupMenu1->close();
+    EXPECT_TRUE(editor.plotMenu->isVisible());
+    editor.plotMenu->close();
 }
 
 TEST_F(ProfileEditorTest, StrokeEndsWhenTheLeftButtonIsNoLongerDown) {
@@ -212,7 +213,7 @@ TEST_F(ProfileEditorTest, StrokeEndsWhenTheLeftButtonIsNoLongerDown) {
 }
 
 TEST_F(ProfileEditorTest, LineDragSetsTheCellsOnRelease) {
-    editor.Line2->trigger();
+    editor.lineModeAction->trigger();
     open(filled(7));
     press(at(80, 0));
     drag(at(50, 60));
@@ -233,7 +234,7 @@ TEST_F(ProfileEditorTest, LineDragSetsTheCellsOnRelease) {
 }
 
 TEST_F(ProfileEditorTest, LinesReachTheFirstAndTheLastCell) {
-    editor.Line2Click();
+    editor.lineModeClicked();
     open(filled(7));          // lays the plot out, for the points below
     std::vector<int> rising;  // 0, 2, ... 100
     for (int v = 0; v <= 100; v += 2)
@@ -284,7 +285,7 @@ TEST_F(ProfileEditorTest, StrokesAtTwiceTheSizeSetTheCellsOfTheDesignedSize) {
         {"line in one cell", false, {at(5, 30), at(5, 180)}},
     };
     for (const Case& c : cases) {
-        c.point_mode ? editor.Line1Click() : editor.Line2Click();
+        c.point_mode ? editor.pointModeClicked() : editor.lineModeClicked();
         const auto play = [&](const std::function<QPoint(QPoint)>& place) {
             press(place(c.points.front()));
             for (std::size_t i = 1; i + 1 < c.points.size(); ++i)
@@ -309,7 +310,7 @@ TEST_F(ProfileEditorTest, StrokesAtTwiceTheSizeSetTheCellsOfTheDesignedSize) {
 }
 
 TEST_F(ProfileEditorTest, LineStartsOnlyFromAPressOfTheSameDrag) {
-    editor.Line2Click();
+    editor.lineModeClicked();
     open(filled(7));
     press(at(10, 100));
     release(at(12, 100));
@@ -328,9 +329,9 @@ TEST_F(ProfileEditorTest, LineStartsOnlyFromAPressOfTheSameDrag) {
          }},
         {"press in Point mode",
          [this] {
-             editor.Line1Click();
+             editor.pointModeClicked();
              press(at(40, 200));
-             editor.Line2Click();
+             editor.lineModeClicked();
          }},
         {"right-button press", [this] { press(at(40, 200), Qt::RightButton); }},
     };
@@ -377,12 +378,12 @@ TEST_F(ProfileEditorTest, MenuCommandsRunWithTheSettings) {
         std::function<void(TProfile&)> expected;
     };
     const Case cases[] = {
-        {editor.Gauss1, [this](TProfile& p) { GaussProfile(p, generators.Deviation); }},
-        {editor.lin1, [](TProfile& p) { LinProfile(p, true); }},
-        {editor.Lin2, [](TProfile& p) { LinProfile(p, false); }},
-        {editor.Const1, [](TProfile& p) { ConstProfile(p, 150); }},
-        {editor.Quatize1, [](TProfile& p) { QuantizeProfile(p, 2); }},
-        {editor.Average1, [](TProfile& p) { AverageProfile(p, 1); }},
+        {editor.gaussAction, [this](TProfile& p) { GaussProfile(p, generators.Deviation); }},
+        {editor.linPlusAction, [](TProfile& p) { LinProfile(p, true); }},
+        {editor.linMinusAction, [](TProfile& p) { LinProfile(p, false); }},
+        {editor.constAction, [](TProfile& p) { ConstProfile(p, 150); }},
+        {editor.quantizeAction, [](TProfile& p) { QuantizeProfile(p, 2); }},
+        {editor.averageAction, [](TProfile& p) { AverageProfile(p, 1); }},
     };
     for (const Case& c : cases) {
         ProfileValues start{};
@@ -400,7 +401,7 @@ TEST_F(ProfileEditorTest, MenuCommandsRunWithTheSettings) {
 TEST_F(ProfileEditorTest, QuantizeSetupWarnsOnZeroAndStopsOnLetters) {
     open(filled(200));
     dialogs.input_answers.push_back(QStringLiteral("0"));
-    editor.set1->trigger();
+    editor.quantizeSetupAction->trigger();
     ASSERT_EQ(dialogs.input_boxes.size(), 1u);
     EXPECT_EQ(dialogs.input_boxes[0].caption, "Quantize setup");
     EXPECT_EQ(dialogs.input_boxes[0].prompt, "Enter new quant # (1-100):");
@@ -416,7 +417,7 @@ TEST_F(ProfileEditorTest, QuantizeSetupWarnsOnZeroAndStopsOnLetters) {
 
     open(filled(200));
     dialogs.input_answers.push_back(QStringLiteral("ten"));
-    editor.set1->trigger();
+    editor.quantizeSetupAction->trigger();
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[1].kind, Message::kError);
     EXPECT_EQ(dialogs.messages[1].text, "'ten' is not a valid integer value");
@@ -433,25 +434,28 @@ TEST_F(ProfileEditorTest, SetupAnswersChangeTheSettingsThenRunTheCommand) {
         bool warns;
     };
     const Case cases[] = {
-        {editor.Gausssetup1, QStringLiteral("0.5"),
+        {editor.gaussSetupAction, QStringLiteral("0.5"),
          [this] { return generators.Deviation == roundToReal48(0.5L); },
          [](TProfile& p) { GaussProfile(p, roundToReal48(0.5L)); }, false},
         // Cancel regenerates with the deviation as it was.
-        {editor.Gausssetup1, std::nullopt,
+        {editor.gaussSetupAction, std::nullopt,
          [this] { return generators.Deviation == roundToReal48(0.5L); },
          [](TProfile& p) { GaussProfile(p, roundToReal48(0.5L)); }, false},
         // Too small for the 6-byte real: it would be stored as 0.
-        {editor.Gausssetup1, QStringLiteral("1E-45"),
+        {editor.gaussSetupAction, QStringLiteral("1E-45"),
          [this] { return generators.Deviation == roundToReal48(0.5L); },
          [](TProfile& p) { GaussProfile(p, roundToReal48(0.5L)); }, true},
-        {editor.constsetup, QStringLiteral("33"), [this] { return generators.Constant == 33; },
-         [](TProfile& p) { ConstProfile(p, 33); }, false},
-        {editor.constsetup, QStringLiteral("201"), [this] { return generators.Constant == 33; },
-         [](TProfile& p) { ConstProfile(p, 33); }, true},
-        {editor.set2, QStringLiteral("3"), [this] { return generators.Average == 3; },
+        {editor.constSetupAction, QStringLiteral("33"),
+         [this] { return generators.Constant == 33; }, [](TProfile& p) { ConstProfile(p, 33); },
+         false},
+        {editor.constSetupAction, QStringLiteral("201"),
+         [this] { return generators.Constant == 33; }, [](TProfile& p) { ConstProfile(p, 33); },
+         true},
+        {editor.averageSetupAction, QStringLiteral("3"), [this] { return generators.Average == 3; },
          [](TProfile& p) { AverageProfile(p, 3); }, false},
-        {editor.set2, QStringLiteral("51"), [this] { return generators.Average == 3; },
-         [](TProfile& p) { AverageProfile(p, 3); }, true},
+        {editor.averageSetupAction, QStringLiteral("51"),
+         [this] { return generators.Average == 3; }, [](TProfile& p) { AverageProfile(p, 3); },
+         true},
     };
     for (const Case& c : cases) {
         ProfileValues start{};
@@ -477,33 +481,33 @@ TEST_F(ProfileEditorTest, SetupAnswersChangeTheSettingsThenRunTheCommand) {
 // ---------------------------------------------------------------- the mode
 
 TEST_F(ProfileEditorTest, ModeItemsAreExclusiveAndKeepThePointDrawFlag) {
-    EXPECT_TRUE(editor.Line1->isChecked());
-    EXPECT_FALSE(editor.Line2->isChecked());
-    editor.Line2->trigger();
-    EXPECT_FALSE(editor.Line1->isChecked());
-    EXPECT_TRUE(editor.Line2->isChecked());
+    EXPECT_TRUE(editor.pointModeAction->isChecked());
+    EXPECT_FALSE(editor.lineModeAction->isChecked());
+    editor.lineModeAction->trigger();
+    EXPECT_FALSE(editor.pointModeAction->isChecked());
+    EXPECT_TRUE(editor.lineModeAction->isChecked());
     EXPECT_FALSE(point_draw);
-    editor.Line2->trigger();  // choosing the checked item keeps it
-    EXPECT_TRUE(editor.Line2->isChecked());
+    editor.lineModeAction->trigger();  // choosing the checked item keeps it
+    EXPECT_TRUE(editor.lineModeAction->isChecked());
     EXPECT_FALSE(point_draw);
-    editor.Line1->trigger();
-    EXPECT_TRUE(editor.Line1->isChecked());
-    EXPECT_FALSE(editor.Line2->isChecked());
+    editor.pointModeAction->trigger();
+    EXPECT_TRUE(editor.pointModeAction->isChecked());
+    EXPECT_FALSE(editor.lineModeAction->isChecked());
     EXPECT_TRUE(point_draw);
 
     bool line_mode_flag = false;
     Tslider line_editor(generators, line_mode_flag, dialogs);
-    EXPECT_FALSE(line_editor.Line1->isChecked());
-    EXPECT_TRUE(line_editor.Line2->isChecked());
+    EXPECT_FALSE(line_editor.pointModeAction->isChecked());
+    EXPECT_TRUE(line_editor.lineModeAction->isChecked());
 }
 
 TEST_F(WindowTest, ProfileEditorModeIsWrittenToTheSettingsAtExit) {
     window();
     Tslider editor(model.generators, model.PointDraw, dialogs);
-    ASSERT_TRUE(editor.Line1->isChecked());
-    editor.Line2->trigger();
+    ASSERT_TRUE(editor.pointModeAction->isChecked());
+    editor.lineModeAction->trigger();
     dialogs.input_answers.push_back(QStringLiteral("25"));
-    editor.set1->trigger();
+    editor.quantizeSetupAction->trigger();
     closeWindow();
     std::ifstream in(settingsPath());
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -519,7 +523,7 @@ TEST_F(ProfileEditorTest, EveryWayOfClosingHandsTheValuesBackWithTheSum) {
         std::function<void()> close;
     };
     const Case cases[] = {
-        {"close button", [this] { editor.BitBtn1->click(); }},
+        {"close button", [this] { editor.closeButton->click(); }},
         {"close box", [this] { editor.close(); }},
         {"Escape",
          [this] {

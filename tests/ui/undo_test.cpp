@@ -309,7 +309,7 @@ TEST_F(UndoTest, MovingAUserLeafPointByOnePixelIsAStep) {
         QDropEvent drop(QPointF(to), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&leafset, &drop);
         EXPECT_TRUE(drop.isAccepted());
-        leafset.BitBtn1->click();
+        leafset.closeButton->click();
     });
     page().ComboBox1->setCurrentIndex(PropertyPage::kEditUserLeafItem);
     emit page().ComboBox1->activated(PropertyPage::kEditUserLeafItem);

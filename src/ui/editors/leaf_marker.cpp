@@ -81,7 +81,7 @@ void tlfpoint::mousePressEvent(QMouseEvent* event) {
 }
 
 void tlfpoint::mouseMoveEvent(QMouseEvent* event) {
-    owner_.Image1MouseMove(this);
+    owner_.markerHovered(this);
     if (press_at_ && (event->buttons() & Qt::LeftButton) &&
         (event->position().toPoint() - *press_at_).manhattanLength() >=
             QApplication::startDragDistance()) {
@@ -118,7 +118,7 @@ void tlfpoint::dragEnterEvent(QDragEnterEvent* event) {
 
 void tlfpoint::dragMoveEvent(QDragMoveEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (owner_.draggedMarker(event->mimeData()) != nullptr && owner_.FormDragOver(at.x(), at.y()))
+    if (owner_.draggedMarker(event->mimeData()) != nullptr && owner_.canDropAt(at.x(), at.y()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -127,11 +127,11 @@ void tlfpoint::dragMoveEvent(QDragMoveEvent* event) {
 void tlfpoint::dropEvent(QDropEvent* event) {
     const QPoint at = event->position().toPoint();
     tlfpoint* dragged = owner_.draggedMarker(event->mimeData());
-    if (dragged == nullptr || !owner_.FormDragOver(at.x(), at.y())) {
+    if (dragged == nullptr || !owner_.canDropAt(at.x(), at.y())) {
         event->ignore();
         return;
     }
-    owner_.Image1DragDrop(dragged, this, at.x(), at.y());
+    owner_.markerDroppedOnMarker(dragged, this, at.x(), at.y());
     event->acceptProposedAction();
 }
 

@@ -51,16 +51,18 @@ QPixmap closeGlyph() {
 TLeafset::TLeafset(LeafGridSettings& grid, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), grid_(grid), dialogs_(dialogs) {
     buildForm();
-    PopupMenu1 = buildMenu(Addpoint1, Movetocenter1, Removepoint1, Grid1, Snaptogrid1, set1);
-    PopupMenu2 = buildMenu(Addpoint2, Centerpoint1, MenuItem4, Grid2, Snap1, set2);
+    areaMenu = buildMenu(areaAddPointAction, areaMoveToCenterAction, areaRemovePointAction,
+                         areaGridAction, areaSnapAction, areaGridSetupAction);
+    markerMenu = buildMenu(markerAddPointAction, markerMoveToCenterAction, markerRemovePointAction,
+                           markerGridAction, markerSnapAction, markerGridSetupAction);
     // The window's own menu has no point to act on.
-    connect(Addpoint1, &QAction::triggered, this, &TLeafset::Addpoint1Click);
-    Movetocenter1->setEnabled(false);
-    Removepoint1->setEnabled(false);
-    connect(Addpoint2, &QAction::triggered, this, &TLeafset::Addpoint2Click);
-    connect(Centerpoint1, &QAction::triggered, this, &TLeafset::Centerpoint1Click);
-    connect(MenuItem4, &QAction::triggered, this, &TLeafset::MenuItem4Click);
-    FormCreate();
+    connect(areaAddPointAction, &QAction::triggered, this, &TLeafset::areaAddPointClicked);
+    areaMoveToCenterAction->setEnabled(false);
+    areaRemovePointAction->setEnabled(false);
+    connect(markerAddPointAction, &QAction::triggered, this, &TLeafset::markerAddPointClicked);
+    connect(markerMoveToCenterAction, &QAction::triggered, this, &TLeafset::moveToCenterClicked);
+    connect(markerRemovePointAction, &QAction::triggered, this, &TLeafset::removePointClicked);
+    placeBasePoint();
 }
 
 TLeafset::~TLeafset() = default;
@@ -74,15 +76,15 @@ void TLeafset::buildForm() {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientSize, kClientSize);
     setAcceptDrops(true);
-    Image1 = outlineMarkerPicture();
-    Image2 = baseMarkerPicture();
+    outline_picture_ = outlineMarkerPicture();
+    base_picture_ = baseMarkerPicture();
 
-    BitBtn1 = new QPushButton(this);
-    BitBtn1->setGeometry(kLeafAreaSize, kLeafAreaSize, kButtonSize, kButtonSize);
-    BitBtn1->setIcon(QIcon(closeGlyph()));
-    BitBtn1->setIconSize(QSize(kButtonGlyphSize, kButtonGlyphSize));
-    BitBtn1->setFlat(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &TLeafset::BitBtn1Click);
+    closeButton = new QPushButton(this);
+    closeButton->setGeometry(kLeafAreaSize, kLeafAreaSize, kButtonSize, kButtonSize);
+    closeButton->setIcon(QIcon(closeGlyph()));
+    closeButton->setIconSize(QSize(kButtonGlyphSize, kButtonGlyphSize));
+    closeButton->setFlat(true);
+    connect(closeButton, &QPushButton::clicked, this, &TLeafset::closeClicked);
 }
 
 QMenu* TLeafset::buildMenu(QAction*& add, QAction*& centre, QAction*& remove, QAction*& grid,
@@ -94,19 +96,19 @@ QMenu* TLeafset::buildMenu(QAction*& add, QAction*& centre, QAction*& remove, QA
     centre = menu->addAction(text("Move to center"));
     remove = menu->addAction(text("Remove point"));
     menu->addSeparator();
-    grid = menu->addAction(text("Grid"), this, &TLeafset::GridClick);
+    grid = menu->addAction(text("Grid"), this, &TLeafset::gridClicked);
     grid->setCheckable(true);
-    snap = menu->addAction(text("Snap to grid"), this, &TLeafset::Snap1Click);
+    snap = menu->addAction(text("Snap to grid"), this, &TLeafset::snapToGridClicked);
     snap->setCheckable(true);
     menu->addSeparator();  // the column break
     for (int i = 0; i < 3; ++i)
         menu->addAction(text(" "));
     menu->addSeparator();
-    set = menu->addAction(text("set..."), this, &TLeafset::set1Click);
+    set = menu->addAction(text("set..."), this, &TLeafset::gridSetupClicked);
     return menu;
 }
 
-void TLeafset::FormCreate() {
+void TLeafset::placeBasePoint() {
     syncMarkers();  // the base point's marker
     MovePoint(BasePoint(), kLeafAreaCentre.x, kLeafAreaCentre.y);
     // After the base is placed, so a base snapped with an unusable interval
@@ -116,9 +118,9 @@ void TLeafset::FormCreate() {
 }
 
 void TLeafset::showGridChecks() {
-    for (QAction* item : {Grid1, Grid2})
+    for (QAction* item : {areaGridAction, markerGridAction})
         item->setChecked(grid_.GrdVisble);
-    for (QAction* item : {Snaptogrid1, Snap1})
+    for (QAction* item : {areaSnapAction, markerSnapAction})
         item->setChecked(grid_.SnapTo);
 }
 
@@ -170,7 +172,8 @@ void TLeafset::syncMarkers() {
     for (const LeafOutline::PointId id : outline_.ids()) {
         tlfpoint*& marker = markers_[id];
         if (marker == nullptr) {
-            marker = new tlfpoint(*this, id, id == outline_.BasePoint() ? Image2 : Image1);
+            marker = new tlfpoint(*this, id,
+                                  id == outline_.BasePoint() ? base_picture_ : outline_picture_);
             marker->show();
         }
         const PixelPoint at = outline_.position(id);
@@ -270,7 +273,7 @@ void TLeafset::DrawLeaf(QPainter& painter) const {
 
 // ---------------------------------------------------------------- dragging
 
-bool TLeafset::FormDragOver(int x, int y) const {
+bool TLeafset::canDropAt(int x, int y) const {
     return acceptsDrop(x, y);
 }
 
@@ -278,14 +281,14 @@ tlfpoint* TLeafset::draggedMarker(const QMimeData* drag_data) const {
     return markerOf(draggedMarkerId(drag_data));
 }
 
-void TLeafset::FormDragDrop(tlfpoint* dragged, int x, int y) {
+void TLeafset::markerDropped(tlfpoint* dragged, int x, int y) {
     if (dragged == nullptr)
         return;
     MovePoint(dragged, x, y);
     update();
 }
 
-void TLeafset::Image1DragDrop(tlfpoint* dragged, tlfpoint* target, int x, int y) {
+void TLeafset::markerDroppedOnMarker(tlfpoint* dragged, tlfpoint* target, int x, int y) {
     if (dragged == nullptr || target == nullptr)
         return;
     MovePoint(dragged, target->x() + x, target->y() + y);
@@ -298,7 +301,7 @@ void TLeafset::dragEnterEvent(QDragEnterEvent* event) {
 
 void TLeafset::dragMoveEvent(QDragMoveEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (draggedMarker(event->mimeData()) != nullptr && FormDragOver(at.x(), at.y()))
+    if (draggedMarker(event->mimeData()) != nullptr && canDropAt(at.x(), at.y()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -307,29 +310,29 @@ void TLeafset::dragMoveEvent(QDragMoveEvent* event) {
 void TLeafset::dropEvent(QDropEvent* event) {
     const QPoint at = event->position().toPoint();
     tlfpoint* dragged = draggedMarker(event->mimeData());
-    if (dragged == nullptr || !FormDragOver(at.x(), at.y())) {
+    if (dragged == nullptr || !canDropAt(at.x(), at.y())) {
         event->ignore();
         return;
     }
-    FormDragDrop(dragged, at.x(), at.y());
+    markerDropped(dragged, at.x(), at.y());
     event->acceptProposedAction();
 }
 
 // ---------------------------------------------------------------- menus
 
-void TLeafset::Image1MouseMove(tlfpoint* marker) {
+void TLeafset::markerHovered(tlfpoint* marker) {
     outline_.selectPoint(marker != nullptr ? std::optional(marker->id()) : std::nullopt);
 }
 
 void TLeafset::contextMenuEvent(QContextMenuEvent* event) {
-    PopupMenu1->popup(event->globalPos());
+    areaMenu->popup(event->globalPos());
     event->accept();
 }
 
 void TLeafset::showPointMenu(tlfpoint* marker, const QPoint& global_pos) {
-    Image1MouseMove(marker);
+    markerHovered(marker);
     // Not exec(): "Remove point" deletes the marker whose event opened the menu.
-    PopupMenu2->popup(global_pos);
+    markerMenu->popup(global_pos);
 }
 
 void TLeafset::addPointAfter(int n, int x, int y) {
@@ -339,18 +342,18 @@ void TLeafset::addPointAfter(int n, int x, int y) {
     update();
 }
 
-void TLeafset::Addpoint1Click() {
+void TLeafset::areaAddPointClicked() {
     addPointAfter(CountPoints(), 0, 0);
 }
 
-void TLeafset::Addpoint2Click() {
+void TLeafset::markerAddPointClicked() {
     const tlfpoint* selected = SelectedPoint();
     if (selected == nullptr)
         return;
     addPointAfter(IndexOfPoint(selected), selected->x() + kAddedPointOffset, selected->y());
 }
 
-void TLeafset::Centerpoint1Click() {
+void TLeafset::moveToCenterClicked() {
     tlfpoint* selected = SelectedPoint();
     if (selected == nullptr)
         return;
@@ -358,24 +361,24 @@ void TLeafset::Centerpoint1Click() {
     update();
 }
 
-void TLeafset::MenuItem4Click() {
+void TLeafset::removePointClicked() {
     RemovePoint(SelectedPoint());
     update();
 }
 
-void TLeafset::GridClick() {
+void TLeafset::gridClicked() {
     grid_.GrdVisble = !grid_.GrdVisble;
     showGridChecks();
     update();
 }
 
-void TLeafset::Snap1Click() {
+void TLeafset::snapToGridClicked() {
     // Points already placed stay where they are.
     grid_.SnapTo = !grid_.SnapTo;
     showGridChecks();
 }
 
-void TLeafset::set1Click() {
+void TLeafset::gridSetupClicked() {
     const QString answer = dialogs_.inputBox(text("Grid setup"), text("Enter new grid interval:"),
                                              QString::number(grid_.GrdInterval));
     std::optional<int16_t> interval;
@@ -392,7 +395,7 @@ void TLeafset::set1Click() {
     update();
 }
 
-void TLeafset::BitBtn1Click() {
+void TLeafset::closeClicked() {
     accept();
 }
 

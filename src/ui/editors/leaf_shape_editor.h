@@ -4,8 +4,7 @@
 // that marks where the leaf sits on the branch. Each point is a marker the
 // user drags; two popup menus add, centre and remove points and control the
 // grid. The rules live in LeafOutline and the grid functions; the window
-// keeps one marker per point and draws the leaf. Handlers carry the names of
-// the window design.
+// keeps one marker per point and draws the leaf.
 
 #include <QDialog>
 #include <QPixmap>
@@ -14,8 +13,8 @@
 
 #include "edit/leaf_grid.h"
 #include "edit/leaf_outline.h"
-#include "ui/platform/dialogs.h"
 #include "ui/editors/editors.h"
+#include "ui/platform/dialogs.h"
 #include "ui/settings/program_settings.h"
 
 class QAction;
@@ -58,44 +57,48 @@ class TLeafset : public QDialog, public LeafShapeEditing {
     std::optional<TLeafShape> StoreLeafShape();
     const LeafOutline& outline() const { return outline_; }
 
-    // Events. (x, y) are measured from the control under the pointer.
-    bool FormDragOver(int x, int y) const;
-    void FormDragDrop(tlfpoint* dragged, int x, int y);
-    void Image1DragDrop(tlfpoint* dragged, tlfpoint* target, int x, int y);
-    void Image1MouseMove(tlfpoint* marker);
+    // Events. (x, y) are measured from the control under the pointer: the
+    // window, or the marker a drop lands on. A drop is taken only inside the
+    // leaf area.
+    bool canDropAt(int x, int y) const;
+    // A marker dropped on the leaf area, or on another marker.
+    void markerDropped(tlfpoint* dragged, int x, int y);
+    void markerDroppedOnMarker(tlfpoint* dragged, tlfpoint* target, int x, int y);
+    // The mouse over a marker selects it for the marker menu's commands.
+    void markerHovered(tlfpoint* marker);
     void showPointMenu(tlfpoint* marker, const QPoint& global_pos);
     // The marker a drag carries, if it is one of this window's.
     tlfpoint* draggedMarker(const QMimeData* drag_data) const;
 
-    // Menu commands.
-    void Addpoint1Click();
-    void Addpoint2Click();
-    void Centerpoint1Click();
-    void MenuItem4Click();
-    void GridClick();
-    void Snap1Click();
-    void set1Click();
-    void BitBtn1Click();
+    // Menu commands, named after their captions. Both menus show the same
+    // items; "Add point" differs between them, "Move to center" and "Remove
+    // point" act only in the marker menu, the rest are shared.
+    void areaAddPointClicked();    // a new last point at the area's corner
+    void markerAddPointClicked();  // a new point after the selected marker
+    void moveToCenterClicked();
+    void removePointClicked();
+    void gridClicked();
+    void snapToGridClicked();
+    void gridSetupClicked();  // "set..."
+    void closeClicked();
 
-    // The window's menu and the markers' menu, named as designed.
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Addpoint1 = nullptr;
-    QAction* Movetocenter1 = nullptr;
-    QAction* Removepoint1 = nullptr;
-    QAction* Grid1 = nullptr;
-    QAction* Snaptogrid1 = nullptr;
-    QAction* set1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* Addpoint2 = nullptr;
-    QAction* Centerpoint1 = nullptr;
-    QAction* MenuItem4 = nullptr;
-    QAction* Grid2 = nullptr;
-    QAction* Snap1 = nullptr;
-    QAction* set2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    // The marker pictures of outline points and of the base point.
-    QPixmap Image1;
-    QPixmap Image2;
+    // The menu of the leaf area, where no marker is under the mouse, and the
+    // menu of the markers.
+    QMenu* areaMenu = nullptr;
+    QAction* areaAddPointAction = nullptr;
+    QAction* areaMoveToCenterAction = nullptr;
+    QAction* areaRemovePointAction = nullptr;
+    QAction* areaGridAction = nullptr;
+    QAction* areaSnapAction = nullptr;
+    QAction* areaGridSetupAction = nullptr;
+    QMenu* markerMenu = nullptr;
+    QAction* markerAddPointAction = nullptr;
+    QAction* markerMoveToCenterAction = nullptr;
+    QAction* markerRemovePointAction = nullptr;
+    QAction* markerGridAction = nullptr;
+    QAction* markerSnapAction = nullptr;
+    QAction* markerGridSetupAction = nullptr;
+    QPushButton* closeButton = nullptr;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,7 +111,9 @@ class TLeafset : public QDialog, public LeafShapeEditing {
     void buildForm();
     QMenu* buildMenu(QAction*& add, QAction*& centre, QAction*& remove, QAction*& grid,
                      QAction*& snap, QAction*& set);
-    void FormCreate();
+    // The base point's marker at the area's centre, and the grid interval
+    // made usable.
+    void placeBasePoint();
     void DrawLeaf(QPainter& painter) const;
     void showGridChecks();
     GridSnap snap() const;
@@ -119,6 +124,9 @@ class TLeafset : public QDialog, public LeafShapeEditing {
 
     LeafGridSettings& grid_;
     Dialogs& dialogs_;
+    // The marker pictures of outline points and of the base point.
+    QPixmap outline_picture_;
+    QPixmap base_picture_;
     LeafOutline outline_;
     std::map<LeafOutline::PointId, tlfpoint*> markers_;
 };

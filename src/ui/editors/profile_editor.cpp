@@ -65,13 +65,13 @@ Tslider::Tslider(GeneratorSettings& generators, bool& point_draw, Dialogs& dialo
     buildForm();
     buildControls();
     buildPopupMenu();
-    create();
+    showDrawMode();
 }
 
 // ---------------------------------------------------------------- set-up
 
 void Tslider::buildForm() {
-    setObjectName(QStringLiteral("slider"));
+    setObjectName(QStringLiteral("profileEditor"));
     // A frame with the system menu and the close box only; each opening
     // sets the size, the smallest the user can then make it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -96,63 +96,63 @@ void Tslider::buildControls() {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         return label;
     };
-    Label1 = caption("Label1", "width");
-    Label2 = caption("Label2", "width");
-    Label3 = caption("Label3", "width");
-    Label4 = caption("Label4", "pob");
+    topValueLabel = caption("topValueLabel", "width");
+    middleValueLabel = caption("middleValueLabel", "width");
+    bottomValueLabel = caption("bottomValueLabel", "width");
+    positionLabel = caption("positionLabel", "pob");
 
-    BitBtn1 = new QPushButton(this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setIcon(closeGlyph());
-    BitBtn1->setFixedSize(kButtonSize, kButtonSize);
+    closeButton = new QPushButton(this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setIcon(closeGlyph());
+    closeButton->setFixedSize(kButtonSize, kButtonSize);
     // Enter in the window is not a close; the button is clicked.
-    BitBtn1->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, &Tslider::BitBtn1Click);
+    closeButton->setAutoDefault(false);
+    connect(closeButton, &QPushButton::clicked, this, &Tslider::closeClicked);
 }
 
 void Tslider::buildPopupMenu() {
     // Qt menus have no column break, so each "set..." item follows the
     // command whose parameter it sets; the blank items of the second column
     // are left out.
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    setHelpContext(PopupMenu1, kHelpProfileEditor);
+    plotMenu = new QMenu(this);
+    plotMenu->setObjectName(QStringLiteral("plotMenu"));
+    setHelpContext(plotMenu, kHelpProfileEditor);
     const auto item = [this](const char* name, const char* caption, void (Tslider::*handler)()) {
-        QAction* action = PopupMenu1->addAction(text(caption), this, handler);
+        QAction* action = plotMenu->addAction(text(caption), this, handler);
         action->setObjectName(text(name));
         return action;
     };
-    Gauss1 = item("Gauss1", "Gauss", &Tslider::Gauss1Click);
-    Gausssetup1 = item("Gausssetup1", "set...", &Tslider::Gausssetup1Click);
-    lin1 = item("lin1", "Lin +", &Tslider::lin1Click);
-    Lin2 = item("Lin2", "Lin -", &Tslider::Lin2Click);
-    Const1 = item("Const1", "Const", &Tslider::Const1Click);
-    constsetup = item("constsetup", "set...", &Tslider::constsetupClick);
-    Quatize1 = item("Quatize1", "Quatize", &Tslider::Quatize1Click);
-    set1 = item("set1", "set...", &Tslider::set1Click);
-    Average1 = item("Average1", "Average", &Tslider::Average1Click);
-    set2 = item("set2", "set...", &Tslider::set2Click);
-    PopupMenu1->addSeparator();
-    Line1 = item("Line1", "Point", &Tslider::Line1Click);
-    Line2 = item("Line2", "Line", &Tslider::Line2Click);
+    gaussAction = item("gaussAction", "Gauss", &Tslider::gaussClicked);
+    gaussSetupAction = item("gaussSetupAction", "set...", &Tslider::gaussSetupClicked);
+    linPlusAction = item("linPlusAction", "Lin +", &Tslider::linPlusClicked);
+    linMinusAction = item("linMinusAction", "Lin -", &Tslider::linMinusClicked);
+    constAction = item("constAction", "Const", &Tslider::constClicked);
+    constSetupAction = item("constSetupAction", "set...", &Tslider::constSetupClicked);
+    quantizeAction = item("quantizeAction", "Quatize", &Tslider::quantizeClicked);
+    quantizeSetupAction = item("quantizeSetupAction", "set...", &Tslider::quantizeSetupClicked);
+    averageAction = item("averageAction", "Average", &Tslider::averageClicked);
+    averageSetupAction = item("averageSetupAction", "set...", &Tslider::averageSetupClicked);
+    plotMenu->addSeparator();
+    pointModeAction = item("pointModeAction", "Point", &Tslider::pointModeClicked);
+    lineModeAction = item("lineModeAction", "Line", &Tslider::lineModeClicked);
     auto* modes = new QActionGroup(this);
     modes->setExclusive(true);
-    for (QAction* mode : {Line1, Line2}) {
+    for (QAction* mode : {pointModeAction, lineModeAction}) {
         mode->setCheckable(true);
         modes->addAction(mode);
     }
 }
 
-void Tslider::create() {
-    LineStartCell = -1;
-    Line1->setChecked(point_draw_);
-    Line2->setChecked(!point_draw_);
+void Tslider::showDrawMode() {
+    pointModeAction->setChecked(point_draw_);
+    lineModeAction->setChecked(!point_draw_);
 }
 
 // ---------------------------------------------------------------- opening and closing
 
 void Tslider::prepareEdit(const ProfileCaptions& captions, const ProfileValues& values) {
-    const std::array<QLabel*, 4> labels{Label1, Label2, Label3, Label4};
+    const std::array<QLabel*, 4> labels{topValueLabel, middleValueLabel, bottomValueLabel,
+                                        positionLabel};
     for (std::size_t i = 0; i < labels.size(); ++i) {
         labels[i]->setText(captions[i]);
         labels[i]->adjustSize();
@@ -161,7 +161,7 @@ void Tslider::prepareEdit(const ProfileCaptions& captions, const ProfileValues& 
     // Every opening comes at the designed size, whatever size the last one
     // was given: the captions, and with them that size, change between
     // openings.
-    const ProfileEditorLayout layout = layoutProfileEditor(caption_sizes_, sizeOf(BitBtn1));
+    const ProfileEditorLayout layout = layoutProfileEditor(caption_sizes_, sizeOf(closeButton));
     setMinimumSize(layout.client.width, layout.client.height);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(layout.client.width, layout.client.height);
@@ -180,7 +180,7 @@ void Tslider::prepareEdit(const ProfileCaptions& captions, const ProfileValues& 
 }
 
 ProfileEditorLayout Tslider::currentLayout() const {
-    return layoutProfileEditor(caption_sizes_, sizeOf(BitBtn1), sizeOf(this));
+    return layoutProfileEditor(caption_sizes_, sizeOf(closeButton), sizeOf(this));
 }
 
 StretchedProfilePlot Tslider::plot() const {
@@ -194,11 +194,11 @@ QRect Tslider::plotArea() const {
 
 void Tslider::placeControls() {
     const ProfileEditorLayout layout = currentLayout();
-    place(Label1, layout.Label1);
-    place(Label2, layout.Label2);
-    place(Label3, layout.Label3);
-    place(Label4, layout.Label4);
-    place(BitBtn1, layout.BitBtn1);
+    place(topValueLabel, layout.topValueLabel);
+    place(middleValueLabel, layout.middleValueLabel);
+    place(bottomValueLabel, layout.bottomValueLabel);
+    place(positionLabel, layout.positionLabel);
+    place(closeButton, layout.closeButton);
 }
 
 void Tslider::resizeEvent(QResizeEvent* event) {
@@ -215,16 +215,16 @@ ProfileValues Tslider::editProfile(const ProfileCaptions& captions, const Profil
 }
 
 void Tslider::done(int result) {
-    FormClose();
+    finishEdit();
     QDialog::done(result);
 }
 
-void Tslider::FormClose() {
+void Tslider::finishEdit() {
     ProfileSum(ProfileBuffer);
     Drawing = false;
 }
 
-void Tslider::BitBtn1Click() {
+void Tslider::closeClicked() {
     close();
 }
 
@@ -278,10 +278,10 @@ QPoint Tslider::TrackMouse(QPoint pos) {
 }
 
 bool Tslider::pointMode() const {
-    return Line1->isChecked();
+    return pointModeAction->isChecked();
 }
 
-void Tslider::misjedol(Qt::MouseButton button, QPoint pos) {
+void Tslider::mouseButtonDown(Qt::MouseButton button, QPoint pos) {
     pos = TrackMouse(pos);
     if (button != Qt::LeftButton)
         return;
@@ -295,7 +295,7 @@ void Tslider::misjedol(Qt::MouseButton button, QPoint pos) {
     LineStartValue = static_cast<int16_t>(ProfilePlot::valueAt(pos.y()));
 }
 
-void Tslider::mismove(Qt::MouseButtons buttons, QPoint pos) {
+void Tslider::mouseMoved(Qt::MouseButtons buttons, QPoint pos) {
     pos = TrackMouse(pos);
     // A release the window never saw (a menu took the mouse mid-drag) must
     // not leave it painting with no button down.
@@ -310,7 +310,7 @@ void Tslider::mismove(Qt::MouseButtons buttons, QPoint pos) {
     update(rectOf(stretched.cellColumn(cell)));
 }
 
-void Tslider::misjegor(Qt::MouseButton button, QPoint pos) {
+void Tslider::mouseButtonUp(Qt::MouseButton button, QPoint pos) {
     pos = TrackMouse(pos);
     if (button != Qt::LeftButton)
         return;
@@ -326,19 +326,19 @@ void Tslider::misjegor(Qt::MouseButton button, QPoint pos) {
 }
 
 void Tslider::mousePressEvent(QMouseEvent* event) {
-    misjedol(event->button(), event->position().toPoint());
+    mouseButtonDown(event->button(), event->position().toPoint());
 }
 
 void Tslider::mouseMoveEvent(QMouseEvent* event) {
-    mismove(event->buttons(), event->position().toPoint());
+    mouseMoved(event->buttons(), event->position().toPoint());
 }
 
 void Tslider::mouseReleaseEvent(QMouseEvent* event) {
-    misjegor(event->button(), event->position().toPoint());
+    mouseButtonUp(event->button(), event->position().toPoint());
 }
 
 void Tslider::contextMenuEvent(QContextMenuEvent* event) {
-    PopupMenu1->popup(event->globalPos());
+    plotMenu->popup(event->globalPos());
 }
 
 // ---------------------------------------------------------------- the menu
@@ -369,57 +369,57 @@ bool Tslider::askSetup(ProfileSetup setup) {
     return true;
 }
 
-void Tslider::Gauss1Click() {
+void Tslider::gaussClicked() {
     applyToProfile([this](TProfile& p) { GaussProfile(p, generators_.Deviation); });
 }
 
-void Tslider::Gausssetup1Click() {
+void Tslider::gaussSetupClicked() {
     if (askSetup(ProfileSetup::kGauss))
-        Gauss1Click();
+        gaussClicked();
 }
 
-void Tslider::lin1Click() {
+void Tslider::linPlusClicked() {
     applyToProfile([](TProfile& p) { LinProfile(p, true); });
 }
 
-void Tslider::Lin2Click() {
+void Tslider::linMinusClicked() {
     applyToProfile([](TProfile& p) { LinProfile(p, false); });
 }
 
-void Tslider::Const1Click() {
+void Tslider::constClicked() {
     applyToProfile([this](TProfile& p) { ConstProfile(p, generators_.Constant); });
 }
 
-void Tslider::constsetupClick() {
+void Tslider::constSetupClicked() {
     if (askSetup(ProfileSetup::kConstant))
-        Const1Click();
+        constClicked();
 }
 
-void Tslider::Quatize1Click() {
+void Tslider::quantizeClicked() {
     applyToProfile([this](TProfile& p) { QuantizeProfile(p, generators_.Quants); });
 }
 
-void Tslider::set1Click() {
+void Tslider::quantizeSetupClicked() {
     if (askSetup(ProfileSetup::kQuantize))
-        Quatize1Click();
+        quantizeClicked();
 }
 
-void Tslider::Average1Click() {
+void Tslider::averageClicked() {
     applyToProfile([this](TProfile& p) { AverageProfile(p, generators_.Average); });
 }
 
-void Tslider::set2Click() {
+void Tslider::averageSetupClicked() {
     if (askSetup(ProfileSetup::kAverage))
-        Average1Click();
+        averageClicked();
 }
 
-void Tslider::Line1Click() {
-    Line1->setChecked(true);
+void Tslider::pointModeClicked() {
+    pointModeAction->setChecked(true);
     point_draw_ = true;
 }
 
-void Tslider::Line2Click() {
-    Line2->setChecked(true);
+void Tslider::lineModeClicked() {
+    lineModeAction->setChecked(true);
     point_draw_ = false;
 }
 

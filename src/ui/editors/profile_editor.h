@@ -18,8 +18,8 @@
 #include "edit/profile_plot.h"
 #include "edit/profile_setup.h"
 #include "tree/profile.h"
-#include "ui/platform/dialogs.h"
 #include "ui/editors/editors.h"
+#include "ui/platform/dialogs.h"
 
 class QAction;
 class QLabel;
@@ -52,27 +52,28 @@ class Tslider : public QDialog, public ProfileEditing {
 
     // The mouse handlers, with a client-area point. Only the left button
     // paints; the right one opens the menu.
-    void misjedol(Qt::MouseButton button, QPoint pos);
-    void mismove(Qt::MouseButtons buttons, QPoint pos);
-    void misjegor(Qt::MouseButton button, QPoint pos);
+    void mouseButtonDown(Qt::MouseButton button, QPoint pos);
+    void mouseMoved(Qt::MouseButtons buttons, QPoint pos);
+    void mouseButtonUp(Qt::MouseButton button, QPoint pos);
 
-    // The menu's commands.
-    void Gauss1Click();
-    void Gausssetup1Click();
-    void lin1Click();
-    void Lin2Click();
-    void Const1Click();
-    void constsetupClick();
-    void Quatize1Click();
-    void set1Click();
-    void Average1Click();
-    void set2Click();
-    void Line1Click();  // "Point"
-    void Line2Click();  // "Line"
+    // The menu's commands, each named after its caption; a "set..." item
+    // is named after the command whose parameter it sets.
+    void gaussClicked();
+    void gaussSetupClicked();
+    void linPlusClicked();   // "Lin +"
+    void linMinusClicked();  // "Lin -"
+    void constClicked();
+    void constSetupClicked();
+    void quantizeClicked();  // "Quatize"
+    void quantizeSetupClicked();
+    void averageClicked();
+    void averageSetupClicked();
+    void pointModeClicked();
+    void lineModeClicked();
 
-    void BitBtn1Click();
+    void closeClicked();
     // Runs whenever the window closes: the profile's sum is recomputed.
-    void FormClose();
+    void finishEdit();
 
     // Painting on the client area.
     void DrawPlot(QPainter& painter) const;
@@ -87,24 +88,27 @@ class Tslider : public QDialog, public ProfileEditing {
 
     TProfile ProfileBuffer;
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Gauss1 = nullptr;
-    QAction* Gausssetup1 = nullptr;
-    QAction* lin1 = nullptr;
-    QAction* Lin2 = nullptr;
-    QAction* Const1 = nullptr;
-    QAction* constsetup = nullptr;
-    QAction* Quatize1 = nullptr;
-    QAction* set1 = nullptr;
-    QAction* Average1 = nullptr;
-    QAction* set2 = nullptr;
-    QAction* Line1 = nullptr;  // "Point"
-    QAction* Line2 = nullptr;  // "Line"
+    // The captions of the value axis (top, middle, bottom) and of the
+    // position axis.
+    QLabel* topValueLabel = nullptr;
+    QLabel* middleValueLabel = nullptr;
+    QLabel* bottomValueLabel = nullptr;
+    QLabel* positionLabel = nullptr;
+    QPushButton* closeButton = nullptr;
+    // The popup menu of the plot, and its items in the order shown.
+    QMenu* plotMenu = nullptr;
+    QAction* gaussAction = nullptr;
+    QAction* gaussSetupAction = nullptr;
+    QAction* linPlusAction = nullptr;
+    QAction* linMinusAction = nullptr;
+    QAction* constAction = nullptr;
+    QAction* constSetupAction = nullptr;
+    QAction* quantizeAction = nullptr;
+    QAction* quantizeSetupAction = nullptr;
+    QAction* averageAction = nullptr;
+    QAction* averageSetupAction = nullptr;
+    QAction* pointModeAction = nullptr;
+    QAction* lineModeAction = nullptr;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,7 +122,8 @@ class Tslider : public QDialog, public ProfileEditing {
     void buildForm();
     void buildControls();
     void buildPopupMenu();
-    void create();
+    // Checks the mode item the settings file asked for.
+    void showDrawMode();
     // The captions, the button and the plot for the window's present size.
     ProfileEditorLayout currentLayout() const;
     StretchedProfilePlot plot() const;
@@ -134,7 +139,7 @@ class Tslider : public QDialog, public ProfileEditing {
     GeneratorSettings& generators_;
     bool& point_draw_;
     Dialogs& dialogs_;
-    // The sizes of Label1..Label4 with this opening's captions.
+    // The sizes of the four captions with this opening's texts.
     std::array<ClientSize, 4> caption_sizes_{};
     bool Drawing = false;
     int16_t LineStartCell = -1;  // -1: no press of the current drag
