@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -105,6 +106,12 @@ std::vector<RecordingCanvas::Line> lineByLine(const SegmentList& list, const Vie
     for (std::size_t i = 1; i < list.size(); ++i)
         DrawSegment(canvas, list[i], view, size);
     return canvas.lines;
+}
+
+std::vector<RecordingCanvas::Line> distinct(std::vector<RecordingCanvas::Line> lines) {
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
 }
 
 std::string errorOf(auto&& action) {
@@ -242,10 +249,9 @@ TEST(DrawTree, DrawsEverySegmentAfterTheStubAsDrawSegmentDoes) {
             DrawTree(canvas, *list, view, size);
             EXPECT_THAT(canvas.fills, testing::ElementsAre(RecordingCanvas::Fill{0, 0, 1000, 700}));
             EXPECT_FALSE(canvas.fill_after_lines);
-            std::vector<RecordingCanvas::Line> expected = lineByLine(*list, view, size);
-            ASSERT_EQ(canvas.lines.size(), list->size() - 1);
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(canvas.sortedLines(), expected);
+            // A line that repeats another adds no pixel and may be left
+            // out; every different line is drawn.
+            EXPECT_EQ(distinct(canvas.lines), distinct(lineByLine(*list, view, size)));
         }
     }
     EXPECT_GT(grown.size(), 10u);
@@ -280,6 +286,142 @@ TEST(DrawTree, AnErrorKeepsTheLinesBeforeItAndAbandonsTheRest) {
             lineByLine(listOf({good1, good2}), viewAt(0, 0), size);
         std::sort(before.begin(), before.end());
         EXPECT_EQ(canvas.sortedLines(), before);
+    }
+}
+
+// DrawTree works its pixels out in doubles, DrawSegment through the polar
+// angle in long double: both must give every pixel, every pen width and
+// every error alike. A sweep of views (turns, tilts, zooms, offsets, odd and
+// even sizes, widths on and off) over a grown tree, drawn both ways.
+TEST(DrawTree, LandsWhereDrawSegmentDoesInEveryView) {
+    LevelList levels;
+    for (int i = 0; i < 3; ++i)
+        levels.AddLevel(0.3L);
+    SegmentList tree;
+    Random rnd(11);
+    GrowTree(levels, tree, rnd);
+    ASSERT_GT(tree.size(), 100u);
+
+    std::mt19937_64 pick(2024);
+    const auto uniform = [&pick](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(pick);
+    };
+    const double turns[] = {0, kPi / 2, kPi, -kPi / 4, 2 * kPi, 1e3, -123456.789};
+    const double tilts[] = {0, kPi / 2, kPi, -0.3, 2.5};
+    const long double zooms[] = {1, 7.5, 10, 33.3L, 70, 250.125L, 0.01L};
+    const ViewSize sizes[] = {{1000, 700}, {301, 201}, {640, 479}};
+    for (int i = 0; i < 400; ++i) {
+        ViewState view;
+        view.CurZradians = i % 3 == 0 ? turns[i % std::size(turns)] : uniform(-10, 10);
+        view.CurXYradians = i % 5 == 0 ? tilts[i % std::size(tilts)] : uniform(-4, 4);
+        view.Zoom = i % 2 == 0 ? zooms[i % std::size(zooms)] : uniform(0.5, 400);
+        view.OffsetX = i % 4 == 0 ? 0 : uniform(-300, 300);
+        view.OffsetY = i % 4 == 0 ? 0 : uniform(-300, 300);
+        view.DrawWidth = i % 2 == 1;
+        const ViewSize size = sizes[i % std::size(sizes)];
+
+        RecordingCanvas canvas;
+        const std::string error = errorOf([&] { DrawTree(canvas, tree, view, size); });
+        std::vector<RecordingCanvas::Line> expected;
+        const std::string expected_error =
+            errorOf([&] { expected = lineByLine(tree, view, size); });
+        ASSERT_EQ(error, expected_error) << "view " << i;
+        if (error.empty()) {
+            ASSERT_EQ(distinct(canvas.lines), distinct(expected)) << "view " << i;
+        }
+    }
+}
+
+// The points where doubles and long doubles part: ends that land exactly on
+// a half pixel or within a hair of one, along every direction of the ground
+// and up the axis, pens exactly and nearly half a pixel over, points near
+// the axis whose squares underflow, turns so large that the polar angle
+// loses its digits, and points that do not fit.
+TEST(DrawTree, EndsOnAndNearHalfPixelsLandWhereDrawSegmentPutsThem) {
+    std::mt19937_64 pick(7);
+    const auto uniform = [&pick](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(pick);
+    };
+    const double hairs[] = {0, 1e-9, -1e-9, 1e-12, -1e-12, 1e-14, -1e-14, 1e-16, -1e-16};
+    for (int v = 0; v < 60; ++v) {
+        const ViewSize size{static_cast<int16_t>(301 + 2 * v), static_cast<int16_t>(201 + v)};
+        ViewState view = viewAt(uniform(-7, 7), v % 6 == 0 ? 0 : uniform(-3, 3),
+                                static_cast<long double>(uniform(0.5, 120)));
+        if (v % 7 == 3)
+            view.Zoom = -view.Zoom;  // no command sets it, but the rule still holds
+        view.OffsetX = v % 3 == 0 ? 0 : uniform(-50, 50);
+        view.OffsetY = v % 3 == 0 ? 0 : uniform(-50, 50);
+        view.DrawWidth = v % 2 == 0;
+        const double zoom = static_cast<double>(view.Zoom);
+        const double cb = std::cos(kPi / 7);
+        const double sb = std::sin(kPi / 7);
+        const double ox = size.W / 2.0 + view.OffsetX;
+        const double oy = size.H / 2.0 + view.OffsetY;
+        std::vector<TSegment> made;
+        const TPoint3D axis{0, 0, 0};
+        for (int k = -40; k <= 40; ++k) {
+            for (const double hair : hairs) {
+                // Across: a ground point whose x lands at k + 1/2 + hair.
+                const double dir = uniform(0, 2 * kPi);
+                const double a = dir + view.CurZradians;
+                const double across = zoom * cb * (std::sin(a) - std::cos(a));
+                const double t = (std::round(ox) + k + 0.5 + hair - ox) / across;
+                const TPoint3D ground{t * std::cos(dir), t * std::sin(dir), 0};
+                // Down: ground point whose y lands at k + 1/2 + hair.
+                const double down = zoom * sb * (std::cos(a) + std::sin(a));
+                const double d = (std::round(oy) + k + 0.5 + hair - oy) / down;
+                const TPoint3D low{d * std::cos(dir), d * std::sin(dir), 0};
+                // Up the axis: y lands at k + 1/2 + hair.
+                const double height = std::cos(view.CurXYradians) * zoom;
+                const TPoint3D up{0, 0, (oy - (std::round(oy) + k + 0.5 + hair)) / height};
+                // A pen of k + 1/2 + hair pixels.
+                const double diameter = 2 * (std::abs(k) + 0.5 + hair) / zoom;
+                made.push_back(segment(axis, ground, diameter));
+                made.push_back(segment(low, up, diameter));
+            }
+        }
+        made.push_back(segment({1e-200, -1e-170, 0}, {4e-320, 0, 1e-310}, 1e-300));
+        const SegmentList list = listOf(made);
+        RecordingCanvas canvas;
+        const std::string error = errorOf([&] { DrawTree(canvas, list, view, size); });
+        std::vector<RecordingCanvas::Line> expected;
+        const std::string expected_error =
+            errorOf([&] { expected = lineByLine(list, view, size); });
+        ASSERT_EQ(error, expected_error) << "view " << v;
+        if (error.empty()) {
+            ASSERT_EQ(distinct(canvas.lines), distinct(expected)) << "view " << v;
+        }
+    }
+
+    // Views and points past what doubles can carry: each drawn both ways.
+    const struct {
+        double turn;
+        long double zoom;
+        TPoint3D far;
+    } extremes[] = {
+        {1e17, 10, {3, 4, 5}},           // the turn's own rounding is whole radians
+        {1e6, 10, {3, 4, 5}},            // a turn held to a few digits less
+        {0.5, 1e-30L, {1e30, 2e30, 0}},  // tiny zoom, enormous tree
+        {0.5, -10, {3, 4, 5}},           // a zoom below 0, which no command sets
+        {0.5, 1e3000L, {3, 4, 5}},       // a zoom beyond doubles
+        {0.5, 10, {1e200, 0, 0}},        // beyond 32 bits
+        {0.5, 10, {0, 3e3, 0}},          // beyond 16 bits
+        {0.5, 10, {std::nan(""), 0, 0}},
+        {0.5, 10, {0, 0, HUGE_VAL}},
+    };
+    for (const auto& e : extremes) {
+        const SegmentList list = listOf({segment({1, 1, 1}, e.far, 0.2)});
+        const ViewState view = viewAt(e.turn, 0.3, e.zoom);
+        RecordingCanvas canvas;
+        const std::string error = errorOf([&] { DrawTree(canvas, list, view, {300, 200}); });
+        std::vector<RecordingCanvas::Line> expected;
+        const std::string expected_error = errorOf([&] {
+            expected = lineByLine(list, view, {300, 200});
+        });
+        EXPECT_EQ(error, expected_error) << e.turn << " " << e.far.X;
+        if (error.empty()) {
+            EXPECT_EQ(canvas.lines, expected) << e.turn << " " << e.far.X;
+        }
     }
 }
 

@@ -17,7 +17,12 @@ class QtCanvas : public vimble::Canvas {
     // The painter must outlive the canvas; its font is used for text. While
     // the canvas is in use it alone sets the painter's pen, so that the pen
     // is only rebuilt when the width changes.
-    explicit QtCanvas(QPainter& painter) : painter_(painter) {}
+    //
+    // A large batch of hairlines is shared out among `threads` threads (0:
+    // as many as the machine has, when the batch is large enough to pay for
+    // them; 1: never), each drawing its part with Qt onto a layer of its
+    // own, the layers then laid over the picture; see drawInLayers().
+    explicit QtCanvas(QPainter& painter, int threads = 0) : painter_(painter), threads_(threads) {}
 
     void fillWhite(int x0, int y0, int x1, int y1) override;
     void drawLines(int pen_width, std::span<const ScreenLine> lines) override;
@@ -25,8 +30,11 @@ class QtCanvas : public vimble::Canvas {
 
   private:
     void usePen(int pen_width);
+    int layerCount(std::size_t lines) const;
+    bool drawInLayers(std::span<const ScreenLine> lines);
 
     QPainter& painter_;
+    int threads_;
     int pen_width_ = -1;         // width of the pen last set, -1 before the first line
     std::vector<QLine> qlines_;  // reused between batches
 };
