@@ -1,8 +1,9 @@
 // Speed of the shaded preview on the 30,000-branch benchmark tree with
 // leaves on every twig: building its meshes, putting them into the graphics
 // card's buffers (once per Grow), painting and uploading the bark and leaf
-// pictures, and frames per second while it turns, at 1000 x 700 as the main
-// window's view area is large.
+// pictures, frames per second while it turns, at 1000 x 700 as the main
+// window's view area is large, and the longest time a switch to the preview
+// keeps the window from its events.
 //
 // It needs a display with OpenGL 3.3. Started without one, it runs itself
 // again under xvfb-run, where Mesa's software renderer (llvmpipe) draws:
@@ -13,21 +14,25 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <vector>
 
 #include "bench_trees.h"
-#include "export/pictures/bark_picture.h"
-#include "export/pictures/leaf_picture.h"
 #include "export/mesh/tree_mesh.h"
+#include "export/pictures/leaf_picture.h"
 #include "grow/growth.h"
 #include "tree/leaf_shape.h"
+#include "ui/preview/prepared_tree.h"
 #include "ui/preview/preview_renderer.h"
 #include "ui/preview/preview_textures.h"
 #include "ui/preview/preview_view.h"
@@ -79,6 +84,20 @@ void countMesh(benchmark::State& state, const vimble::TreeMesh& mesh) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+// Runs the event loop until the preview shows its tree in full, waking for
+// each event rather than in rounds, so as not to add waits of its own to
+// what StallProbe measures.
+void waitUntilDrawn(vimble::ui::PreviewView& preview) {
+    QTimer wake;
+    wake.start(50);
+    const QDeadlineTimer deadline(60'000);
+    while (preview.busy()) {
+        if (deadline.hasExpired())
+            std::abort();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 // The preview at the benchmark's size, shown and drawn once, with the tree.
 struct ShownPreview {
     ShownPreview() {
@@ -116,36 +135,53 @@ void BM_BuildMesh30k(benchmark::State& state) {
     countMesh(state, mesh);
 }
 
+// The buffers filled slice by slice between the window's events, until the
+// last slice is in.
 void BM_Upload30k(benchmark::State& state) {
     ShownPreview shown;
+    const vimble::ui::PreparedTree prepared = vimble::ui::prepareTree(mesh30k());
+    for (auto _ : state) {
+        state.PauseTiming();
+        vimble::ui::PreparedTree copy = prepared;
+        state.ResumeTiming();
+        shown.renderer->setTree(std::move(copy));
+        QTimer wake;
+        wake.start(50);
+        while (shown.renderer->uploadPercent() < 100)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        shown.finish();
+    }
+    countMesh(state, prepared.mesh);
+}
+
+// What the thread that meshes does beside buildTreeMesh: the light meshes,
+// the grid and the leaf picture.
+void BM_PrepareTree30k(benchmark::State& state) {
     const vimble::TreeMesh mesh = mesh30k();
     for (auto _ : state) {
         state.PauseTiming();
         vimble::TreeMesh copy = mesh;
         state.ResumeTiming();
-        shown.preview.setTree(std::move(copy));
-        shown.finish();
+        const vimble::ui::PreparedTree prepared = vimble::ui::prepareTree(std::move(copy));
+        benchmark::DoNotOptimize(prepared.light_wood.indices.data());
     }
-    countMesh(state, mesh);
 }
 
 // What the pictures cost beside the buffers: painting the bark and its
-// relief, which the preview does once for each OpenGL context, and the leaf
-// picture of the tree's outline, which it paints again when the outline
-// changes; then all three put into textures with their mipmaps.
+// relief, which the preview does once beside the window's thread, and the
+// leaf picture of the tree's outline, which the meshing thread paints with
+// each tree, with their mipmaps; then all three put into textures.
 void BM_PaintAndUploadPictures(benchmark::State& state) {
     ShownPreview shown;
     const vimble::TLeafShape& outline = tree30k().shapes[4];
     for (auto _ : state) {
-        const vimble::BarkPictures bark = vimble::makeBarkPictures();
-        const vimble::Picture leaf = vimble::makeLeafPicture(outline);
+        const vimble::ui::BarkMips bark = vimble::ui::prepareBark();
+        const vimble::ui::MipPictures leaf = vimble::ui::mipPictures(
+            vimble::makeLeafPicture(outline), vimble::ui::TexelMeaning::kColour);
         shown.surface->makeCurrent();
-        auto colour = vimble::ui::makeTexture(bark.colour, vimble::ui::TexelMeaning::kColour,
-                                              QOpenGLTexture::Repeat);
-        auto normal = vimble::ui::makeTexture(bark.normal, vimble::ui::TexelMeaning::kData,
-                                              QOpenGLTexture::Repeat);
-        auto leaf_texture = vimble::ui::makeTexture(leaf, vimble::ui::TexelMeaning::kColour,
-                                                    QOpenGLTexture::ClampToEdge);
+        auto colour = vimble::ui::makeTexture(bark.colour, QOpenGLTexture::Repeat);
+        auto normal = vimble::ui::makeTexture(bark.normal, QOpenGLTexture::Repeat);
+        auto leaf_texture = vimble::ui::makeTexture(leaf, QOpenGLTexture::ClampToEdge);
         shown.surface->context()->functions()->glFinish();
         colour.reset();
         normal.reset();
@@ -159,6 +195,7 @@ void BM_FramesTurning30k(benchmark::State& state) {
     ShownPreview shown;
     const vimble::TreeMesh mesh = mesh30k();
     shown.preview.setTree(mesh);
+    waitUntilDrawn(shown.preview);
     shown.view.CurXYradians = static_cast<double>(state.range(0)) * std::numbers::pi / 10;
     shown.renderer->setLightWhileMoving(state.range(1) != 0);
     for (auto _ : state) {
@@ -171,8 +208,105 @@ void BM_FramesTurning30k(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The window's thread between two turns of its event loop: a timer that
+// asks for every few milliseconds notes the longest wait for it, which is
+// the longest the window has stood still.
+class StallProbe {
+  public:
+    StallProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(kTickMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        last_ = Clock::now();
+        longest_ = {};
+        timer_.start();
+    }
+    // A step run outside the event loop, such as the switch's own handler.
+    template <typename Step>
+    void run(Step step) {
+        tick();
+        step();
+        tick();
+    }
+    double longestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kTickMs = 4;
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    Clock::duration longest_{};
+};
+
+// The main window's way: the preview made hidden with the window, the window
+// shown; a switch shows the preview and hands it the grown tree.
+struct WindowWithPreview {
+    WindowWithPreview() {
+        window.resize(kWidth, kHeight);
+        preview = new vimble::ui::PreviewView(&window);
+        preview->setGeometry(0, 0, kWidth, kHeight);
+        preview->hide();
+        view.Zoom = 600 / 5.0;
+        preview->setView(view);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window) || !preview->glAvailable())
+            std::abort();
+    }
+    QWidget window;
+    vimble::ui::PreviewView* preview = nullptr;
+    vimble::ViewState view;
+};
+
+// The longest step of the window's thread from the first switch to the
+// preview until it shows the tree in full (the time, and the worst of the
+// runs in first_worst_ms), and of showing it another tree while it is shown
+// (again_worst_ms); to_full_ms is how long the first switch takes to the full
+// picture.
+void BM_SwitchLongestStep30k(benchmark::State& state) {
+    const BenchTree& t = tree30k();
+    double first_worst = 0;
+    double again_worst = 0;
+    double to_full = 0;
+    for (auto _ : state) {
+        WindowWithPreview shown;
+        StallProbe probe;
+        probe.start();
+        const auto start = std::chrono::steady_clock::now();
+        probe.run([&] {
+            shown.preview->show();
+            shown.preview->showTreeOf(t.segments, t.levels, t.shapes, vimble::Random(kPlantSeed));
+        });
+        waitUntilDrawn(*shown.preview);
+        to_full +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        const double first = probe.longestMs();
+        first_worst = std::max(first_worst, first);
+
+        probe.start();
+        probe.run([&] {
+            shown.preview->showTreeOf(t.segments, t.levels, t.shapes,
+                                      vimble::Random(kPlantSeed + 1));
+        });
+        waitUntilDrawn(*shown.preview);
+        again_worst = std::max(again_worst, probe.longestMs());
+        state.SetIterationTime(first / 1000);
+    }
+    state.counters["first_worst_ms"] = first_worst;
+    state.counters["again_worst_ms"] = again_worst;
+    state.counters["to_full_ms"] = to_full / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_BuildMesh30k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Upload30k)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PrepareTree30k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PaintAndUploadPictures)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 // Tilt 0 (the default view) and 2 steps (a view from higher up); every
 // frame in full, or light as while the user turns.
@@ -182,6 +316,7 @@ BENCHMARK(BM_FramesTurning30k)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3)
     ->UseRealTime();
+BENCHMARK(BM_SwitchLongestStep30k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Without a display the benchmark cannot draw: it starts itself again on an
 // X server of its own.

@@ -74,11 +74,42 @@ struct SmallTree {
     double top = 0;
 };
 
+// Enough twigs (4,000) to pass the triangles above which the preview
+// draws a tree light while its view moves and in steps once it is still.
+struct LargeTree {
+    LargeTree() {
+        InitLeafShapes(shapes);
+        for (int i = 0; i < 3; ++i)
+            levels.AddLevel(GeneratorSettings{}.Deviation);
+        levels[0].ChildMin = levels[0].ChildMax = 50;
+        levels[1].ChildMin = levels[1].ChildMax = 80;
+        levels[2].LeafNumber = 4;
+        levels[2].LeafSize = 0.8;
+        Random grow_rnd(5);
+        GrowTree(levels, segments, grow_rnd);
+        for (const TSegment& s : segments)
+            top = std::max(top, s.EndPoint.Z);
+    }
+
+    LevelList levels;
+    SegmentList segments;
+    LeafShapes shapes{};
+    double top = 0;
+};
+
+// Runs the event loop until `preview` shows its last tree and view in full:
+// meshed on its thread, loaded in slices, drawn.
+inline void waitUntilDrawn(PreviewView& preview) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.busy(); }, 30'000))
+        << "the preview did not finish its tree";
+}
+
 // Shows `preview` as a window of its own and waits until it is drawn.
 inline void showAndWait(PreviewView& preview, int w, int h) {
     preview.resize(w, h);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    waitUntilDrawn(preview);
     QCoreApplication::processEvents();
 }
 

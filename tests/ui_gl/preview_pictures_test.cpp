@@ -11,9 +11,9 @@
 #include <numbers>
 #include <vector>
 
+#include "export/mesh/tree_mesh.h"
 #include "export/pictures/bark_picture.h"
 #include "export/plant_options.h"
-#include "export/mesh/tree_mesh.h"
 #include "tree/leaf_shape.h"
 #include "ui/preview/preview_camera.h"
 #include "ui/preview/preview_renderer.h"
@@ -303,6 +303,7 @@ TEST_F(PreviewPicturesTest, LeavesAsCardsShowTheOutlinesThePictureCutsFromThem) 
     preview_.setLeafForm(LeafForm::kCard);
     EXPECT_EQ(renderer->tree().leaf_points, 3);
     preview_.showTreeOf(tree.segments, tree.levels, tree.shapes, Random(4));
+    testing::waitUntilDrawn(preview_);
     EXPECT_EQ(renderer->tree().leaf_points, 4);
     const int card_pixels = testing::countPixels(preview_.grabPicture(), isLeaf);
     // Cut by the picture's alpha, the cards cover what the outlines did, up

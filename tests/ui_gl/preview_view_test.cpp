@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QOpenGLWidget>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <numbers>
 
 #include "tree/error.h"
@@ -167,21 +170,8 @@ TEST_F(PreviewViewTest, WoodWoundEitherWayIsDrawn) {
 }
 
 TEST_F(PreviewViewTest, LargeTreeIsDrawnLightWhileTurningAndInFullOnceStill) {
-    // Enough twigs to pass the triangles above which a moving view is
-    // drawn light.
-    LevelList levels;
-    for (int i = 0; i < 3; ++i)
-        levels.AddLevel(GeneratorSettings{}.Deviation);
-    levels[0].ChildMin = levels[0].ChildMax = 50;
-    levels[1].ChildMin = levels[1].ChildMax = 80;
-    levels[2].LeafNumber = 4;
-    levels[2].LeafSize = 0.8;
-    LeafShapes shapes{};
-    InitLeafShapes(shapes);
-    SegmentList segments;
-    Random grow_rnd(5);
-    GrowTree(levels, segments, grow_rnd);
-    const TreeMesh mesh = buildTreeMesh(segments, levels, shapes, Random(1));
+    const testing::LargeTree large;
+    const TreeMesh mesh = buildTreeMesh(large.segments, large.levels, large.shapes, Random(1));
     ASSERT_GT(mesh.wood.triangleCount() + mesh.leaves.triangleCount(),
               PreviewRenderer::kLightAbove);
 
@@ -189,11 +179,8 @@ TEST_F(PreviewViewTest, LargeTreeIsDrawnLightWhileTurningAndInFullOnceStill) {
     showAndWait(preview_, kW, kH);
     auto* renderer = preview_.findChild<PreviewRenderer*>();
     ASSERT_NE(renderer, nullptr);
-    double top = 0;
-    for (const TSegment& s : segments)
-        top = std::max(top, s.EndPoint.Z);
     ViewState view;
-    view.Zoom = 170 / top;
+    view.Zoom = 170 / large.top;
     view.CurZradians = std::numbers::pi / 10;
     preview_.setView(view);
     EXPECT_TRUE(renderer->drawingLight());
@@ -203,6 +190,7 @@ TEST_F(PreviewViewTest, LargeTreeIsDrawnLightWhileTurningAndInFullOnceStill) {
     // Still for long enough: the full tree, with more leaves.
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !renderer->drawingLight(); }, 4 * PreviewRenderer::kSettleMs));
+    testing::waitUntilDrawn(preview_);
     const QImage full = preview_.grabPicture();
     EXPECT_GT(testing::countPixels(full, isLeaf), testing::countPixels(light, isLeaf));
 }
@@ -213,8 +201,10 @@ TEST_F(PreviewViewTest, TreeThatCannotBeMeshedSaysWhyUntilTheNextTree) {
     showAndWait(preview_, kW, kH);
     // The levels deleted after the tree grew.
     preview_.showTreeOf(tree.segments, LevelList{}, tree.shapes, Random(1));
+    testing::waitUntilDrawn(preview_);
     EXPECT_EQ(preview_.message(), QString(kCannotShadeText) + kNoPropertiesSet);
     preview_.showTreeOf(tree.segments, tree.levels, tree.shapes, Random(1));
+    testing::waitUntilDrawn(preview_);
     EXPECT_EQ(preview_.message(), QString());
     EXPECT_GT(testing::countPixels(preview_.grabPicture(), isBark), 100);
 }
@@ -235,6 +225,67 @@ TEST_F(PreviewViewTest, DragIsHandedOutAsScrollBarSteps) {
     ASSERT_EQ(steps.size(), 2);
     EXPECT_EQ(steps[0], (QList<QVariant>{2, -1}));
     EXPECT_EQ(steps[1], (QList<QVariant>{1, 0}));
+}
+
+// The wheel as the window system delivers it: to the widget under the
+// pointer, from where it goes up to the parents that want it.
+void turnWheel(QWidget& under_pointer, QPoint at, QPoint angle_delta) {
+    QWheelEvent wheel(QPointF(at), QPointF(under_pointer.mapToGlobal(at)), QPoint(), angle_delta,
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(&under_pointer, &wheel);
+}
+
+// The same drags and wheel turns given to the wireframe's view area and to
+// the preview come out of both as the same pans and zooms, whose handlers the
+// window shares.
+TEST_F(PreviewViewTest, MiddleDragAndWheelComeOutAsFromTheWireframe) {
+    const SmallTree tree;
+    ViewState view;
+    testing::ScriptedDialogs dialogs;
+    ViewArea wireframe(tree.segments, view, dialogs);
+    for (QWidget* w : {static_cast<QWidget*>(&wireframe), static_cast<QWidget*>(&preview_)}) {
+        w->resize(kW, kH);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    QSignalSpy wire_pans(&wireframe, &ViewArea::pannedBy);
+    QSignalSpy wire_wheels(&wireframe, &ViewArea::wheelTurned);
+    QSignalSpy pans(&preview_, &PreviewView::panned);
+    QSignalSpy wheels(&preview_, &PreviewView::wheeled);
+    QSignalSpy steps(&preview_, &PreviewView::dragSteps);
+    // The preview's drawing child gets the mouse, as in the window.
+    auto* surface = preview_.findChild<QOpenGLWidget*>();
+    ASSERT_NE(surface, nullptr);
+    const QPoint start(200, 200);
+    const QPoint path[] = {start + QPoint(5, -3), start + QPoint(5, -3), start + QPoint(7, -3),
+                           start + QPoint(-40, 10)};
+    for (QWidget* w : {static_cast<QWidget*>(&wireframe), static_cast<QWidget*>(surface)}) {
+        QTest::mousePress(w, Qt::MiddleButton, Qt::NoModifier, start);
+        for (const QPoint& at : path)
+            QTest::mouseMove(w, at);
+        // A left press during the middle drag neither ends it nor turns.
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, path[3]);
+        QTest::mouseMove(w, path[3] + QPoint(kDragStepPixels * 2, 0));
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, path[3] + QPoint(48, 0));
+        QTest::mouseRelease(w, Qt::MiddleButton, Qt::NoModifier, path[3] + QPoint(48, 0));
+        QTest::mouseMove(w, start);  // after the drag: nothing
+    }
+    for (QWidget* w : {static_cast<QWidget*>(&wireframe), static_cast<QWidget*>(surface)}) {
+        turnWheel(*w, QPoint(120, 80), QPoint(0, 120));
+        turnWheel(*w, QPoint(30, 300), QPoint(0, -240));
+        turnWheel(*w, QPoint(30, 300), QPoint(120, 0));  // sideways: no zoom
+    }
+
+    const QList<QList<QVariant>> expected_pans = {
+        {QPoint(5, -3)}, {QPoint(2, 0)}, {QPoint(-47, 13)}, {QPoint(48, 0)}};
+    EXPECT_EQ(static_cast<QList<QList<QVariant>>>(pans), expected_pans);
+    EXPECT_EQ(static_cast<QList<QList<QVariant>>>(wire_pans), expected_pans);
+    const QList<QList<QVariant>> expected_wheels = {{QPointF(120, 80), 120},
+                                                    {QPointF(30, 300), -240}};
+    EXPECT_EQ(static_cast<QList<QList<QVariant>>>(wheels), expected_wheels);
+    EXPECT_EQ(static_cast<QList<QList<QVariant>>>(wire_wheels), expected_wheels);
+    EXPECT_TRUE(steps.empty());
 }
 
 // Asks for an OpenGL version no driver has: the driver hands out another,

@@ -1,15 +1,14 @@
 #include "ui/preview/preview_renderer.h"
 
+#include <QElapsedTimer>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
-#include <QTimer>
 #include <algorithm>
-#include <cstddef>
-#include <limits>
+#include <chrono>
+#include <cmath>
+#include <utility>
 
-#include "export/pictures/bark_picture.h"
-#include "export/pictures/leaf_picture.h"
-#include "ui/preview/preview_camera.h"
 #include "ui/preview/preview_shaders.h"
 #include "ui/preview/preview_textures.h"
 
@@ -23,15 +22,28 @@ constexpr int kMinor = 3;
 constexpr float kBackground[] = {0.97f, 0.975f, 0.98f};
 constexpr float kGrid[] = {0.72f, 0.73f, 0.75f};
 
-// While the view moves: every twelfth ring, which leaves most branches of a
-// grown tree one band from their first ring to their last, and a quarter of
-// the leaves; about a sixteenth of the triangles.
-constexpr uint32_t kLightRingStep = 12;
-constexpr uint32_t kLightLeafStep = 4;
-
 // Texture units of the pictures: the wood's two, the leaves' one.
 constexpr int kColourUnit = 0;
 constexpr int kNormalUnit = 1;
+
+// Between two of the window's events the tree goes in for about this long,
+// a part or two; a 30,000-branch tree takes some ten steps.
+constexpr qint64 kUploadStepMs = 20;
+// How often to look again for the bark, should its painting not be done.
+constexpr int kBarkWaitMs = 10;
+
+// A step of a picture aims at this long; the number of triangles a step
+// draws follows the pace of the last step with its program. The first step
+// with a program draws only a few.
+constexpr double kPictureStepMs = 30;
+constexpr std::size_t kFirstTrianglesPerStep = 50'000;
+constexpr std::size_t kFewestTrianglesPerStep = 10'000;
+constexpr std::size_t kFirstUseTriangles = 1'000;
+
+// The indices of drew_with_.
+constexpr int kLightWoodProgram = 0;
+constexpr int kWoodProgram = 1;
+constexpr int kLeafProgram = 2;
 
 std::unique_ptr<QOpenGLShaderProgram> linkProgram(const char* fragment_head,
                                                   const char* fragment_body,
@@ -44,73 +56,117 @@ std::unique_ptr<QOpenGLShaderProgram> linkProgram(const char* fragment_head,
     return program;
 }
 
+QTimer* singleShotTimer(QObject* parent, int ms) {
+    auto* timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    timer->setInterval(ms);
+    return timer;
+}
+
 }  // namespace
 
 PreviewRenderer::PreviewRenderer(const QSurfaceFormat& format, QWidget* parent)
-    : QOpenGLWidget(parent), grid_(groundGrid(mesh_)), reach_(previewReach(mesh_, grid_)) {
+    : QOpenGLWidget(parent), bark_mips_(std::async(std::launch::async, prepareBark).share()) {
     setFormat(format);
     // The right click belongs to the view's popup menu, which the parent
     // opens; drags are turned into view steps by the parent as well.
     setContextMenuPolicy(Qt::NoContextMenu);
-    settle_ = new QTimer(this);
-    settle_->setSingleShot(true);
-    settle_->setInterval(kSettleMs);
+    tree_.grid = groundGrid(tree_.mesh);
+    tree_.reach = previewReach(tree_.mesh, tree_.grid);
+    settle_ = singleShotTimer(this, kSettleMs);
     connect(settle_, &QTimer::timeout, this, [this] {
         moving_ = false;
-        update();
+        // A big tree's light picture of this view stays on screen until the
+        // full one is whole; a small tree is drawn in full at once.
+        if (bigTree() && uploaded_)
+            picture_timer_->start();
+        else
+            update();
+        emit progressed();
     });
+    // Zero: the next part or step as soon as the window's events are done.
+    upload_timer_ = singleShotTimer(this, 0);
+    connect(upload_timer_, &QTimer::timeout, this, &PreviewRenderer::uploadStep);
+    picture_timer_ = singleShotTimer(this, 0);
+    connect(picture_timer_, &QTimer::timeout, this, &PreviewRenderer::pictureStep);
+    std::fill(std::begin(triangles_per_step_), std::end(triangles_per_step_),
+              kFirstTrianglesPerStep);
 }
 
 PreviewRenderer::~PreviewRenderer() {
     // The base class destroys the context after this destructor has run;
     // the members that handler would free are gone by then.
     disconnect(context_gone_);
-    if (!isValid())
-        return;
-    makeCurrent();
-    releaseGl();
-    doneCurrent();
-}
-
-void PreviewRenderer::setTree(TreeMesh mesh) {
-    mesh_ = std::move(mesh);
-    light_wood_ = Mesh{};
-    light_leaves_ = Mesh{};
-    if (mesh_.wood.triangleCount() + mesh_.leaves.triangleCount() > kLightAbove) {
-        light_wood_ = compactMesh(mesh_.wood, lightWoodIndices(mesh_, kLightRingStep));
-        light_leaves_ = compactMesh(mesh_.leaves, lightLeafIndices(mesh_, kLightLeafStep));
-    }
-    // Painting a leaf picture takes a while; most Grows keep the outline.
-    if (!mesh_.leaves.empty() && (!leaf_painted_ || mesh_.leaf_outline != leaf_picture_of_)) {
-        leaf_picture_ = makeLeafPicture(mesh_.leaf_outline);
-        leaf_picture_of_ = mesh_.leaf_outline;
-        leaf_painted_ = true;
-        leaf_uploaded_ = false;
-    }
-    grid_ = groundGrid(mesh_);
-    reach_ = previewReach(mesh_, grid_);
-    uploaded_ = false;
-    if (isValid() && !failed_) {
+    if (isValid()) {
         makeCurrent();
-        upload();
+        releaseGl();
         doneCurrent();
     }
+    // The bark's painting may still run: its future waits for it.
+}
+
+void PreviewRenderer::setTree(PreparedTree tree) {
+    // The last tree's buffers go first, so that the card never holds two;
+    // its picture stays until the new tree's is drawn.
+    if (isValid()) {
+        makeCurrent();
+        releaseMeshes();
+        doneCurrent();
+    }
+    tree_ = std::move(tree);
+    ++tree_serial_;
+    uploaded_ = false;
+    upload_begun_ = false;
+    upload_done_ = 0;
+    upload_total_ = 0;
+    const PreparedTree::Parts& p = tree_.parts;
+    for (const auto* parts : {&p.wood, &p.leaves, &p.light_wood, &p.light_leaves})
+        for (const MeshPart& part : *parts)
+            upload_total_ += GpuMesh::bytesOf(part);
+    if (isValid() && !failed_) {
+        if (upload_total_ <= kPartBytes)
+            uploadStep();
+        else
+            upload_timer_->start();
+    }
     update();
+    emit progressed();
 }
 
 void PreviewRenderer::setView(const ViewState& view) {
     const bool moved = view.CurZradians != view_.CurZradians ||
-                       view.CurXYradians != view_.CurXYradians || view.Zoom != view_.Zoom;
+                       view.CurXYradians != view_.CurXYradians || view.Zoom != view_.Zoom ||
+                       view.OffsetX != view_.OffsetX || view.OffsetY != view_.OffsetY;
     view_ = view;
     if (moved) {
         moving_ = true;
         settle_->start();
     }
     update();
+    if (moved)
+        emit progressed();
 }
 
 bool PreviewRenderer::drawingLight() const {
-    return moving_ && light_while_moving_ && !light_wood_.empty();
+    return moving_ && bigTree();
+}
+
+bool PreviewRenderer::busy() const {
+    if (failed_)
+        return false;
+    if (!uploaded_)
+        return true;
+    if (!bigTree())
+        return false;
+    return moving_ || !shownWhole(Detail::kFull);
+}
+
+int PreviewRenderer::uploadPercent() const {
+    if (uploaded_)
+        return 100;
+    if (upload_total_ == 0)
+        return 0;
+    return static_cast<int>(upload_done_ * 100 / upload_total_);
 }
 
 void PreviewRenderer::initializeGL() {
@@ -126,12 +182,13 @@ void PreviewRenderer::initializeGL() {
         fail();
         return;
     }
-    const BarkPictures bark = makeBarkPictures();
-    bark_ = makeTexture(bark.colour, TexelMeaning::kColour, QOpenGLTexture::Repeat);
-    bark_normal_ = makeTexture(bark.normal, TexelMeaning::kData, QOpenGLTexture::Repeat);
-    leaf_uploaded_ = false;
+    // A new context has none of the tree's buffers and pictures, nor the
+    // programs' machine code.
+    std::fill(std::begin(drew_with_), std::end(drew_with_), false);
     uploaded_ = false;
-    upload();
+    upload_begun_ = false;
+    upload_done_ = 0;
+    upload_timer_->start();
 }
 
 bool PreviewRenderer::buildPrograms() {
@@ -164,53 +221,47 @@ void PreviewRenderer::fail() {
     QTimer::singleShot(0, this, [this] { emit unusable(); });
 }
 
-void PreviewRenderer::upload() {
-    uploadMesh(wood_, mesh_.wood);
-    uploadMesh(leaves_, mesh_.leaves);
-    uploadMesh(light_wood_gpu_, light_wood_);
-    uploadMesh(light_leaves_gpu_, light_leaves_);
-    uploadGrid();
-    if (leaf_painted_ && !leaf_uploaded_) {
-        leaf_ = makeTexture(leaf_picture_, TexelMeaning::kColour, QOpenGLTexture::ClampToEdge);
-        leaf_uploaded_ = true;
+void PreviewRenderer::uploadStep() {
+    if (!isValid() || failed_ || uploaded_)
+        return;
+    if (!bark_ && bark_mips_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        upload_timer_->start(kBarkWaitMs);
+        return;
     }
-    uploaded_ = true;
-}
-
-void PreviewRenderer::uploadMesh(std::unique_ptr<GpuMesh>& gpu, const Mesh& mesh) {
-    QOpenGLFunctions* f = context()->functions();
-    if (!gpu) {
-        gpu = std::make_unique<GpuMesh>();
-        gpu->vao.create();
-        gpu->vertices.create();
-        gpu->indices.create();
+    upload_timer_->setInterval(0);
+    makeCurrent();
+    QOpenGLFunctions& f = *context()->functions();
+    // The light meshes first: they are what is drawn first.
+    const std::pair<GpuMesh*, const Mesh*> meshes[] = {{&light_wood_, &tree_.light_wood},
+                                                       {&light_leaves_, &tree_.light_leaves},
+                                                       {&wood_, &tree_.mesh.wood},
+                                                       {&leaves_, &tree_.mesh.leaves}};
+    if (!upload_begun_) {
+        light_wood_.begin(tree_.parts.light_wood);
+        light_leaves_.begin(tree_.parts.light_leaves);
+        wood_.begin(tree_.parts.wood);
+        leaves_.begin(tree_.parts.leaves);
+        upload_done_ = 0;
+        uploadGrid();
+        uploadTextures();
+        upload_begun_ = true;
     }
-    // Byte counts go to glBufferData directly: QOpenGLBuffer::allocate takes
-    // an int, which a large tree's buffers can pass.
-    QOpenGLVertexArrayObject::Binder bind_vao(&gpu->vao);
-    gpu->vertices.bind();
-    f->glBufferData(GL_ARRAY_BUFFER,
-                    static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                    mesh.vertices.data(), GL_STATIC_DRAW);
-    f->glEnableVertexAttribArray(0);
-    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                             reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
-    f->glEnableVertexAttribArray(1);
-    f->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                             reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-    f->glEnableVertexAttribArray(2);
-    f->glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                             reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
-    gpu->indices.bind();
-    f->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                    static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                    mesh.indices.data(), GL_STATIC_DRAW);
-    // glDrawElements counts in a GLsizei; beyond it the rest of the mesh
-    // would be lost, so nothing of it is drawn rather than a part.
-    const std::size_t count = mesh.indices.size();
-    gpu->index_count = count <= static_cast<std::size_t>(std::numeric_limits<GLsizei>::max())
-                           ? static_cast<int>(count)
-                           : 0;
+    QElapsedTimer clock;
+    clock.start();
+    bool complete = true;
+    for (const auto& [gpu, mesh] : meshes) {
+        while (!gpu->complete() && clock.elapsed() < kUploadStepMs)
+            upload_done_ += gpu->uploadNext(f, *mesh);
+        complete = complete && gpu->complete();
+    }
+    doneCurrent();
+    if (complete) {
+        uploaded_ = true;
+        update();
+    } else {
+        upload_timer_->start();
+    }
+    emit progressed();
 }
 
 void PreviewRenderer::uploadGrid() {
@@ -219,14 +270,126 @@ void PreviewRenderer::uploadGrid() {
         grid_vao_.create();
         grid_buffer_.create();
     }
+    const GroundGrid& grid = tree_.grid;
     QOpenGLVertexArrayObject::Binder bind_vao(&grid_vao_);
     grid_buffer_.bind();
     f->glBufferData(GL_ARRAY_BUFFER,
-                    static_cast<GLsizeiptr>(grid_.ends.size() * sizeof(grid_.ends[0])),
-                    grid_.ends.data(), GL_STATIC_DRAW);
+                    static_cast<GLsizeiptr>(grid.ends.size() * sizeof(grid.ends[0])),
+                    grid.ends.data(), GL_STATIC_DRAW);
     f->glEnableVertexAttribArray(0);
-    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(grid_.ends[0]), nullptr);
-    grid_vertex_count_ = static_cast<int>(grid_.ends.size());
+    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(grid.ends[0]), nullptr);
+    grid_vertex_count_ = static_cast<int>(grid.ends.size());
+}
+
+void PreviewRenderer::uploadTextures() {
+    if (!bark_) {
+        const BarkMips& bark = bark_mips_.get();
+        bark_ = makeTexture(bark.colour, QOpenGLTexture::Repeat);
+        bark_normal_ = makeTexture(bark.normal, QOpenGLTexture::Repeat);
+    }
+    leaf_.reset();
+    if (!tree_.leaf_picture.levels.empty())
+        leaf_ = makeTexture(tree_.leaf_picture, QOpenGLTexture::ClampToEdge);
+}
+
+void PreviewRenderer::releaseMeshes() {
+    for (GpuMesh* gpu : {&wood_, &leaves_, &light_wood_, &light_leaves_})
+        gpu->destroy();
+    uploaded_ = false;
+    upload_begun_ = false;
+}
+
+PreviewCamera PreviewRenderer::camera() const {
+    return previewCamera(view_, std::max(width(), 1), std::max(height(), 1), tree_.reach);
+}
+
+PreviewRenderer::PictureKey PreviewRenderer::pictureKey() const {
+    PictureKey key;
+    key.tree = tree_serial_;
+    key.turn = view_.CurZradians;
+    key.tilt = view_.CurXYradians;
+    key.zoom = static_cast<double>(view_.Zoom);
+    key.offset_x = view_.OffsetX;
+    key.offset_y = view_.OffsetY;
+    const qreal ratio = devicePixelRatioF();
+    key.width = static_cast<int>(std::lround(std::max(width(), 1) * ratio));
+    key.height = static_cast<int>(std::lround(std::max(height(), 1) * ratio));
+    return key;
+}
+
+bool PreviewRenderer::shownWhole(Detail detail) const {
+    return shown_.whole && shown_.key == pictureKey() &&
+           (detail == Detail::kLight || shown_.detail == Detail::kFull);
+}
+
+void PreviewRenderer::drawGrid(const PreviewCamera& cam) {
+    if (!grid_vao_.isCreated())
+        return;
+    QOpenGLFunctions* f = context()->functions();
+    grid_program_->bind();
+    f->glUniformMatrix4fv(grid_program_->uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
+    f->glUniform3fv(grid_program_->uniformLocation("colour"), 1, kGrid);
+    QOpenGLVertexArrayObject::Binder bind_vao(&grid_vao_);
+    f->glDrawArrays(GL_LINES, 0, grid_vertex_count_);
+}
+
+void PreviewRenderer::useWood(const PreviewCamera& cam, Detail detail) {
+    QOpenGLFunctions* f = context()->functions();
+    QOpenGLShaderProgram& program = detail == Detail::kLight ? *flat_wood_program_ : *wood_program_;
+    program.bind();
+    f->glUniformMatrix4fv(program.uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
+    f->glUniform3fv(program.uniformLocation("light"), 1, cam.light.data());
+    bark_->bind(kColourUnit);
+    bark_normal_->bind(kNormalUnit);
+}
+
+bool PreviewRenderer::useLeaves(const PreviewCamera& cam) {
+    if (!leaf_)
+        return false;
+    QOpenGLFunctions* f = context()->functions();
+    leaf_program_->bind();
+    f->glUniformMatrix4fv(leaf_program_->uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
+    f->glUniform3fv(leaf_program_->uniformLocation("light"), 1, cam.light.data());
+    leaf_->bind(kColourUnit);
+    return true;
+}
+
+void PreviewRenderer::drawTriangles(const PreviewCamera& cam, Detail detail, std::size_t first,
+                                    std::size_t count) {
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    f->glEnable(GL_DEPTH_TEST);
+    f->glDepthFunc(GL_LESS);
+    // No face is skipped for facing away: leaves are seen from both sides,
+    // and the tubes are not closed that cleanly either. Where a branch bends
+    // or starts, a ring turns against the one before it and part of the band
+    // between them is wound inwards; skipped, those would be holes.
+    f->glDisable(GL_CULL_FACE);
+    // The wood's triangles first, then the leaves', in the order one draw
+    // would take them, so that a picture drawn in steps is the same.
+    GpuMesh& wood = detail == Detail::kLight ? light_wood_ : wood_;
+    GpuMesh& leaves = detail == Detail::kLight ? light_leaves_ : leaves_;
+    const std::size_t end = first + count;
+    const std::size_t in_wood = wood.triangleCount();
+    if (first < in_wood) {
+        useWood(cam, detail);
+        wood.draw(*f, first, std::min(end, in_wood) - first);
+    }
+    if (end > in_wood && useLeaves(cam)) {
+        const std::size_t from = std::max(first, in_wood) - in_wood;
+        leaves.draw(*f, from, end - in_wood - from);
+    }
+    leaf_program_->release();
+}
+
+void PreviewRenderer::drawScene(const PreviewCamera& cam, Detail detail) {
+    QOpenGLFunctions* f = context()->functions();
+    f->glEnable(GL_DEPTH_TEST);
+    f->glDepthFunc(GL_LESS);
+    drawGrid(cam);
+    const std::size_t all = detail == Detail::kLight
+                                ? light_wood_.triangleCount() + light_leaves_.triangleCount()
+                                : wood_.triangleCount() + leaves_.triangleCount();
+    drawTriangles(cam, detail, 0, all);
 }
 
 void PreviewRenderer::paintGL() {
@@ -235,57 +398,143 @@ void PreviewRenderer::paintGL() {
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (failed_ || !wood_program_)
         return;
-    if (!uploaded_)
-        upload();
-    const PreviewCamera cam =
-        previewCamera(view_, std::max(width(), 1), std::max(height(), 1), reach_);
-    f->glEnable(GL_DEPTH_TEST);
-    f->glDepthFunc(GL_LESS);
-
-    grid_program_->bind();
-    f->glUniformMatrix4fv(grid_program_->uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
-    f->glUniform3fv(grid_program_->uniformLocation("colour"), 1, kGrid);
-    {
-        QOpenGLVertexArrayObject::Binder bind_vao(&grid_vao_);
-        f->glDrawArrays(GL_LINES, 0, grid_vertex_count_);
+    const PreviewCamera cam = camera();
+    if (!bigTree()) {
+        if (uploaded_) {
+            drawScene(cam, Detail::kFull);
+        } else {
+            f->glEnable(GL_DEPTH_TEST);
+            drawGrid(cam);
+        }
+        return;
     }
-    // No face is skipped for facing away: leaves are seen from both sides,
-    // and the tubes are not closed that cleanly either. Where a branch bends
-    // or starts, a ring turns against the one before it and part of the band
-    // between them is wound inwards; skipped, those would be holes.
-    f->glDisable(GL_CULL_FACE);
-    const bool light = drawingLight();
-    auto use = [&](QOpenGLShaderProgram& program) {
-        program.bind();
-        f->glUniformMatrix4fv(program.uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
-        f->glUniform3fv(program.uniformLocation("light"), 1, cam.light.data());
-    };
-    use(light ? *flat_wood_program_ : *wood_program_);
-    bark_->bind(kColourUnit);
-    bark_normal_->bind(kNormalUnit);
-    drawMesh(light ? light_wood_gpu_ : wood_);
-    if (leaf_) {
-        use(*leaf_program_);
-        leaf_->bind(kColourUnit);
-        drawMesh(light ? light_leaves_gpu_ : leaves_);
+    if (uploaded_ && moving_) {
+        drawScene(cam, Detail::kLight);
+        keepShownPicture();
+        return;
     }
-    leaf_program_->release();
+    showKeptPicture();
+    if (uploaded_ && !shownWhole(Detail::kFull) && !picture_timer_->isActive())
+        picture_timer_->start();
 }
 
-void PreviewRenderer::drawMesh(const std::unique_ptr<GpuMesh>& gpu) {
-    if (!gpu || gpu->index_count == 0)
+// The light picture just drawn on screen, kept as the one shown: once the
+// view stands still the full picture follows it without drawing it again.
+void PreviewRenderer::keepShownPicture() {
+    const PictureKey key = pictureKey();
+    const QSize size(key.width, key.height);
+    if (!shown_.target || shown_.target->size() != size)
+        shown_.target = std::make_unique<QOpenGLFramebufferObject>(
+            size, QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, defaultFramebufferObject());
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown_.target->handle());
+    f->glBlitFramebuffer(0, 0, key.width, key.height, 0, 0, key.width, key.height,
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    shown_.key = key;
+    shown_.detail = Detail::kLight;
+    shown_.whole = true;
+}
+
+// The last whole picture where it still shows the view: the origin lands at
+// the centre of the area (shifted by the offset) whatever its size, so a
+// picture of another size or of the last tree is put centre on centre.
+// Otherwise the ground alone.
+void PreviewRenderer::showKeptPicture() {
+    const PictureKey key = pictureKey();
+    if (!shown_.whole || !shown_.target || !shown_.key.sameView(key)) {
+        context()->functions()->glEnable(GL_DEPTH_TEST);
+        drawGrid(camera());
         return;
+    }
+    const int w = shown_.key.width;
+    const int h = shown_.key.height;
+    const int x = (key.width - w) / 2;
+    const int y = (key.height - h) / 2;
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, shown_.target->handle());
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+    f->glBlitFramebuffer(0, 0, w, h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+}
+
+void PreviewRenderer::pictureStep() {
+    if (!isValid() || failed_ || !uploaded_ || !bigTree() || moving_ || shownWhole(Detail::kFull))
+        return;
+    const PictureKey key = pictureKey();
+    const Detail detail = shownWhole(Detail::kLight) ? Detail::kFull : Detail::kLight;
+    makeCurrent();
     QOpenGLFunctions* f = context()->functions();
-    QOpenGLVertexArrayObject::Binder bind_vao(&gpu->vao);
-    // 32-bit indices: a tree passes 65,535 corners long before it is large.
-    f->glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
+    const QSize size(key.width, key.height);
+    if (!drawing_.target || drawing_.key != key || drawing_.detail != detail) {
+        if (!drawing_.target || drawing_.target->size() != size)
+            drawing_.target = std::make_unique<QOpenGLFramebufferObject>(
+                size, QOpenGLFramebufferObject::CombinedDepthStencil);
+        drawing_.key = key;
+        drawing_.detail = detail;
+        drawing_.whole = false;
+        drawing_ground_ = false;
+        drawing_next_ = 0;
+    }
+    drawing_.target->bind();
+    f->glViewport(0, 0, size.width(), size.height());
+    const PreviewCamera cam = camera();
+    // A step draws the ground, or wood, or leaves: never the first drawings
+    // of two programs.
+    const bool light = detail == Detail::kLight;
+    const std::size_t wood = light ? light_wood_.triangleCount() : wood_.triangleCount();
+    const std::size_t total =
+        wood + (light ? light_leaves_.triangleCount() : leaves_.triangleCount());
+    const bool in_wood = drawing_next_ < wood;
+    const int program = in_wood ? (light ? kLightWoodProgram : kWoodProgram) : kLeafProgram;
+    bool& used_before = drew_with_[program];
+    std::size_t& per_step = triangles_per_step_[program];
+    if (!drawing_ground_) {
+        f->glClearColor(kBackground[0], kBackground[1], kBackground[2], 1);
+        f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        f->glEnable(GL_DEPTH_TEST);
+        f->glDepthFunc(GL_LESS);
+        drawGrid(cam);
+        drawing_ground_ = true;
+    } else if (!in_wood && !leaf_) {
+        drawing_next_ = total;  // no leaf picture to draw leaves with
+    } else {
+        QElapsedTimer clock;
+        clock.start();
+        const std::size_t step = used_before ? per_step : kFirstUseTriangles;
+        const std::size_t end = std::min(in_wood ? wood : total, drawing_next_ + step);
+        drawTriangles(cam, detail, drawing_next_, end - drawing_next_);
+        // The step's drawing is done within the step, not left to pile up
+        // for the moment the picture is shown.
+        f->glFinish();
+        // The next step draws as many as this one's pace fits in the time,
+        // at most twice as many: one quick step says little.
+        const double took_ms = std::max(static_cast<double>(clock.nsecsElapsed()) / 1e6, 0.1);
+        const auto fits = static_cast<std::size_t>(static_cast<double>(end - drawing_next_) /
+                                                   took_ms * kPictureStepMs);
+        per_step = std::clamp(fits, kFewestTrianglesPerStep,
+                              std::max(kFewestTrianglesPerStep, 2 * per_step));
+        used_before = true;
+        drawing_next_ = end;
+    }
+    drawing_.target->release();
+    doneCurrent();
+    if (drawing_next_ < total) {
+        picture_timer_->start();
+        return;
+    }
+    drawing_.whole = true;
+    std::swap(shown_, drawing_);
+    drawing_.whole = false;
+    update();
+    emit progressed();
+    if (!shownWhole(Detail::kFull))
+        picture_timer_->start();
 }
 
 void PreviewRenderer::releaseGl() {
-    wood_.reset();
-    leaves_.reset();
-    light_wood_gpu_.reset();
-    light_leaves_gpu_.reset();
+    releaseMeshes();
     if (grid_vao_.isCreated()) {
         grid_vao_.destroy();
         grid_buffer_.destroy();
@@ -293,12 +542,12 @@ void PreviewRenderer::releaseGl() {
     bark_.reset();
     bark_normal_.reset();
     leaf_.reset();
-    leaf_uploaded_ = false;
     grid_program_.reset();
     wood_program_.reset();
     flat_wood_program_.reset();
     leaf_program_.reset();
-    uploaded_ = false;
+    shown_ = Frame{};
+    drawing_ = Frame{};
 }
 
 }  // namespace vimble::ui

@@ -7,27 +7,39 @@
 // planted model carries, so the window shows what an engine will.
 //
 // A QOpenGLWidget rather than Qt Quick 3D: the preview is one more widget
-// beside the wireframe in a Widgets window, needs a single draw call per
-// mesh from buffers filled once per Grow, and must fall back to a line of
-// text where no OpenGL can be had. Qt Quick 3D would bring a second UI stack
+// beside the wireframe in a Widgets window, needs a few draw calls per mesh
+// from buffers filled once per Grow, and must fall back to a line of text
+// where no OpenGL can be had. Qt Quick 3D would bring a second UI stack
 // (QML, a scene graph and its own render thread) into the window, needs a
 // newer OpenGL or Vulkan through its RHI, and hides the buffer layout that
 // keeps a tree of millions of corners cheap to upload.
+//
+// However large the tree, no step here keeps the window's thread for long
+// (a software renderer takes half a second to draw a tree of millions of
+// triangles, a tenth to make its buffers): the buffers are made a part at
+// a time between the window's events, the pictures come with their mipmaps
+// made, and a tree with lighter meshes (prepared_tree.h) is drawn light
+// directly while its view moves, and once it is still, drawn into a picture
+// of its own in steps of some 30 ms between the window's events, first
+// light, then in full, each shown when it is whole. Until then the last
+// whole picture stays where it still fits the view.
 
 #include <QOpenGLBuffer>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
 #include <QOpenGLWidget>
 #include <QTimer>
 #include <cstddef>
+#include <cstdint>
+#include <future>
 #include <memory>
-#include <vector>
 
-#include "export/pictures/picture.h"
 #include "export/mesh/tree_mesh.h"
-#include "tree/leaf_shape.h"
-#include "ui/preview/preview_grid.h"
+#include "ui/preview/prepared_tree.h"
+#include "ui/preview/preview_camera.h"
+#include "ui/preview/preview_gpu_mesh.h"
 #include "view/view_state.h"
 
 namespace vimble::ui {
@@ -38,25 +50,29 @@ class PreviewRenderer : public QOpenGLWidget {
     PreviewRenderer(const QSurfaceFormat& format, QWidget* parent);
     ~PreviewRenderer() override;
 
-    // Keeps the meshes and puts them into the graphics card's buffers, at
-    // once when the context exists, otherwise when it is made. The meshes
-    // stay here as well: a widget that moves to another window gets a new
-    // context and fills it again. The leaf picture is painted again when
-    // the tree's leaf outline differs from the last one's.
-    void setTree(TreeMesh mesh);
+    // Shows this tree from now on, dropping the last one's buffers, and puts
+    // it into the graphics card a part at a time, from now or once the
+    // context is made; a tree of one part goes in at once. The meshes stay
+    // here as well: a widget that moves to another window gets a new
+    // context and fills it again.
+    void setTree(PreparedTree tree);
     // The meshes shown, as given to setTree.
-    const TreeMesh& tree() const { return mesh_; }
-    // A change of turn, tilt or zoom: a tree of more than kLightAbove
-    // triangles is drawn light (fewer rings and sides, a quarter of the leaves)
-    // until the view has stood still for kSettleMs, then in full. A software
-    // renderer draws a tree of millions of triangles a few times a second,
-    // too slow to follow a drag.
+    const TreeMesh& tree() const { return tree_.mesh; }
+    // A change of turn, tilt, zoom or offset: a tree with lighter meshes is
+    // drawn light until the view has stood still for kSettleMs, then in full.
     void setView(const ViewState& view);
-    // Off: every frame is drawn in full (for measuring).
+    // Off: every frame is drawn in full at once (for measuring).
     void setLightWhileMoving(bool on) { light_while_moving_ = on; }
     bool drawingLight() const;
 
-    static constexpr std::size_t kLightAbove = 400'000;
+    // Whether the picture of the tree and view given is not whole yet: the
+    // tree is going into the graphics card, the view has not settled, or
+    // the full picture is still being drawn.
+    bool busy() const;
+    // How much of the tree is in the graphics card, 0..100.
+    int uploadPercent() const;
+
+    static constexpr std::size_t kLightAbove = kLightAboveTriangles;
     static constexpr int kSettleMs = 300;
 
     // True once initializeGL found the context too old or a shader would
@@ -66,57 +82,102 @@ class PreviewRenderer : public QOpenGLWidget {
   signals:
     // initializeGL could not set up the drawing.
     void unusable();
+    // busy() or uploadPercent() may have changed.
+    void progressed();
 
   protected:
     void initializeGL() override;
     void paintGL() override;
 
   private:
-    struct GpuMesh {
-        QOpenGLVertexArrayObject vao;
-        QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
-        QOpenGLBuffer indices{QOpenGLBuffer::IndexBuffer};
-        int index_count = 0;
+    enum class Detail { kLight, kFull };
+    // What a picture was drawn for.
+    struct PictureKey {
+        uint64_t tree = 0;
+        double turn = 0, tilt = 0, zoom = 0, offset_x = 0, offset_y = 0;
+        int width = 0, height = 0;  // device pixels
+        bool operator==(const PictureKey&) const = default;
+        bool sameView(const PictureKey& o) const {
+            return turn == o.turn && tilt == o.tilt && zoom == o.zoom && offset_x == o.offset_x &&
+                   offset_y == o.offset_y;
+        }
+    };
+    // A picture drawn off screen, whole or in the making.
+    struct Frame {
+        std::unique_ptr<QOpenGLFramebufferObject> target;
+        PictureKey key;
+        Detail detail = Detail::kLight;
+        bool whole = false;
     };
 
     bool buildPrograms();
-    void upload();
-    void uploadMesh(std::unique_ptr<GpuMesh>& gpu, const Mesh& mesh);
+    void uploadStep();
     void uploadGrid();
-    void drawMesh(const std::unique_ptr<GpuMesh>& gpu);
+    void uploadTextures();
+    void releaseMeshes();
+    PreviewCamera camera() const;
+    PictureKey pictureKey() const;
+    bool bigTree() const { return tree_.has_light && light_while_moving_; }
+    bool shownWhole(Detail detail) const;
+    void useWood(const PreviewCamera& cam, Detail detail);
+    bool useLeaves(const PreviewCamera& cam);
+    void drawGrid(const PreviewCamera& cam);
+    void drawScene(const PreviewCamera& cam, Detail detail);
+    void drawTriangles(const PreviewCamera& cam, Detail detail, std::size_t first,
+                       std::size_t count);
+    void keepShownPicture();
+    void showKeptPicture();
+    void pictureStep();
     void releaseGl();
     void fail();
 
-    TreeMesh mesh_;
-    Mesh light_wood_;
-    Mesh light_leaves_;
+    PreparedTree tree_;
+    uint64_t tree_serial_ = 0;
     bool moving_ = false;
     bool light_while_moving_ = true;
     QTimer* settle_ = nullptr;
-    GroundGrid grid_;
-    double reach_ = 1;
     ViewState view_;
-    bool uploaded_ = false;
     bool failed_ = false;
-    // The leaf picture of mesh_.leaf_outline, kept for a new context.
-    Picture leaf_picture_;
-    TLeafShape leaf_picture_of_;
-    bool leaf_painted_ = false;
-    bool leaf_uploaded_ = false;
+
+    // The bark's pictures, painted beside the window's thread when the
+    // renderer is made.
+    std::shared_future<BarkMips> bark_mips_;
+
+    // Putting the tree in: how far it has got.
+    QTimer* upload_timer_ = nullptr;
+    bool uploaded_ = false;
+    bool upload_begun_ = false;
+    std::size_t upload_total_ = 0;
+    std::size_t upload_done_ = 0;
+
+    // The last whole picture, and the next in the making.
+    Frame shown_;
+    Frame drawing_;
+    bool drawing_ground_ = false;   // whether the ground is in it
+    std::size_t drawing_next_ = 0;  // triangles drawn, the wood's first
+    QTimer* picture_timer_ = nullptr;
 
     std::unique_ptr<QOpenGLShaderProgram> grid_program_;
     std::unique_ptr<QOpenGLShaderProgram> wood_program_;
     // The bark without its relief, for the light drawing.
     std::unique_ptr<QOpenGLShaderProgram> flat_wood_program_;
     std::unique_ptr<QOpenGLShaderProgram> leaf_program_;
-    // The bark never changes: it is painted and uploaded with each context.
+    // Whether the light wood, full wood and leaf programs have drawn in
+    // this context. A software renderer builds machine code for a program
+    // the first time it draws, which takes as long as drawing a good part
+    // of a tree; a step that does it draws little else.
+    bool drew_with_[3] = {};
+    // How many triangles a step of each of those programs draws: their
+    // costs differ, the wood's triangles being larger than the leaves'.
+    std::size_t triangles_per_step_[3] = {};
+    // The bark never changes: it is uploaded with each context.
     std::unique_ptr<QOpenGLTexture> bark_;
     std::unique_ptr<QOpenGLTexture> bark_normal_;
     std::unique_ptr<QOpenGLTexture> leaf_;
-    std::unique_ptr<GpuMesh> wood_;
-    std::unique_ptr<GpuMesh> leaves_;
-    std::unique_ptr<GpuMesh> light_wood_gpu_;
-    std::unique_ptr<GpuMesh> light_leaves_gpu_;
+    GpuMesh wood_;
+    GpuMesh leaves_;
+    GpuMesh light_wood_;
+    GpuMesh light_leaves_;
     QOpenGLVertexArrayObject grid_vao_;
     QOpenGLBuffer grid_buffer_{QOpenGLBuffer::VertexBuffer};
     int grid_vertex_count_ = 0;

@@ -6,26 +6,18 @@
 // the models' V = 0 (the picture's bottom) must land: the rows go up turned
 // over, and the meshes' texture coordinates are used as they are. Every
 // texture has mipmaps, so that the bark of a far twig and a leaf a few
-// pixels wide average their texels rather than flicker as the view turns.
+// pixels wide average their texels rather than flicker as the view turns;
+// they come made (picture_mips.h).
 
 #include <QOpenGLTexture>
 #include <memory>
 
-#include "export/pictures/picture.h"
+#include "ui/preview/picture_mips.h"
 
 namespace vimble::ui {
 
-enum class TexelMeaning {
-    // sRGB colours, which the shaders read back as linear light, and
-    // whose mipmaps are averaged as light is.
-    kColour,
-    // Values as they stand, such as a normal map's directions.
-    kData,
-};
-
 // Needs a current OpenGL context, in which the texture then lives and must
 // be destroyed.
-std::unique_ptr<QOpenGLTexture> makeTexture(const Picture& picture, TexelMeaning meaning,
-                                            QOpenGLTexture::WrapMode wrap);
+std::unique_ptr<QOpenGLTexture> makeTexture(const MipPictures& mips, QOpenGLTexture::WrapMode wrap);
 
 }  // namespace vimble::ui

@@ -5,9 +5,11 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QStackedLayout>
+#include <QTimer>
+#include <QWheelEvent>
 
-#include "tree/error.h"
-#include "ui/main_window/busy_cursor.h"
+#include "ui/preview/prepared_tree.h"
+#include "ui/preview/preview_mesher.h"
 #include "ui/preview/preview_renderer.h"
 
 namespace vimble::ui {
@@ -53,9 +55,43 @@ PreviewView::PreviewView(QWidget* parent, const QSurfaceFormat& format)
     message_->setAutoFillBackground(true);
     message_->setContextMenuPolicy(Qt::NoContextMenu);
     stack_->addWidget(message_);
+    mesher_ = std::make_unique<PreviewMesher>(
+        [this](MeshOutcome outcome) { meshed(std::move(outcome)); });
+
+    // Over the picture, not in the stack: the tree stays visible beneath it.
+    progress_ = new QLabel(this);
+    progress_->setAutoFillBackground(true);
+    progress_->setContextMenuPolicy(Qt::NoContextMenu);
+    progress_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    progress_->setMargin(3);
+    progress_->hide();
+    progress_delay_ = new QTimer(this);
+    progress_delay_->setSingleShot(true);
+    progress_delay_->setInterval(kProgressAfterMs);
+    connect(progress_delay_, &QTimer::timeout, this, &PreviewView::updateProgress);
+
+    if (!glAvailable()) {
+        gl_failed_ = true;
+        showMessage(kNoOpenGlText);
+        return;
+    }
+    // Made now, while the window is not yet shown (see the top of the header).
+    renderer_ = new PreviewRenderer(format_, this);
+    renderer_->setView(view_);
+    connect(renderer_, &PreviewRenderer::unusable, this, [this] {
+        gl_failed_ = true;
+        showMessage(kNoOpenGlText);
+        updateProgress();
+    });
+    connect(renderer_, &PreviewRenderer::progressed, this, &PreviewView::updateProgress);
+    stack_->addWidget(renderer_);
+    stack_->setCurrentWidget(renderer_);
 }
 
-PreviewView::~PreviewView() = default;
+PreviewView::~PreviewView() {
+    // The thread is stopped while everything it could hand a tree to lives.
+    mesher_.reset();
+}
 
 bool PreviewView::glAvailable() {
     if (!gl_available_)
@@ -67,62 +103,77 @@ QString PreviewView::message() const {
     return stack_->currentWidget() == message_ ? message_->text() : QString();
 }
 
+QString PreviewView::progress() const {
+    return progress_->isVisible() ? progress_->text() : QString();
+}
+
+void PreviewView::setProgressDelay(int ms) {
+    progress_delay_->setInterval(ms);
+}
+
+bool PreviewView::busy() const {
+    if (gl_failed_ || !renderer_)
+        return false;
+    return mesher_->busy() || renderer_->busy();
+}
+
 void PreviewView::setTree(TreeMesh wood_and_leaves) {
-    if (renderer_) {
-        renderer_->setTree(std::move(wood_and_leaves));
-        showRenderer();
-    } else {
-        pending_ = std::move(wood_and_leaves);
-        if (message_->text().startsWith(kCannotShadeText))
-            message_->clear();
-    }
+    if (gl_failed_)
+        return;
+    mesher_->prepareMeshes(std::move(wood_and_leaves));
+    progress_delay_->start();
 }
 
 void PreviewView::showTreeOf(const SegmentList& segments, const LevelList& levels,
                              const LeafShapes& shapes, const Random& rnd) {
-    TreeMesh mesh;
-    try {
-        BusyCursor busy;
-        mesh = buildTreeMesh(segments, levels, shapes, rnd, leaf_form_);
-    } catch (const Error& e) {
+    // Without OpenGL there is nothing to show it with.
+    if (gl_failed_)
+        return;
+    mesher_->meshTree(segments, levels, shapes, rnd, leaf_form_);
+    progress_delay_->start();
+}
+
+void PreviewView::meshed(MeshOutcome outcome) {
+    if (!renderer_)
+        return;
+    if (!outcome.tree) {
         // The export would refuse this tree with the same text; an empty
         // preview without a word would look like a tree without wood.
-        setTree(TreeMesh{});
-        showMessage(kCannotShadeText + QString::fromStdString(e.what()));
+        renderer_->setTree(prepareTree(TreeMesh{}));
+        showMessage(kCannotShadeText + QString::fromStdString(outcome.error));
+    } else {
+        renderer_->setTree(std::move(*outcome.tree));
+        showRenderer();
+    }
+    updateProgress();
+}
+
+void PreviewView::updateProgress() {
+    // Shown only once a tree has been on its way for a while, and only over
+    // the picture.
+    QString text;
+    if (renderer_ && !gl_failed_ && !progress_delay_->isActive() &&
+        stack_->currentWidget() == renderer_) {
+        if (mesher_->busy())
+            text = kMeshingText;
+        else if (renderer_->uploadPercent() < 100 && renderer_->busy())
+            text = QString(kLoadingText).arg(renderer_->uploadPercent());
+    }
+    if (text.isEmpty()) {
+        progress_->hide();
         return;
     }
-    setTree(std::move(mesh));
+    progress_->setText(text);
+    progress_->adjustSize();
+    progress_->move(0, 0);
+    progress_->raise();
+    progress_->show();
 }
 
 void PreviewView::setView(const ViewState& view) {
     view_ = view;
     if (renderer_)
         renderer_->setView(view);
-}
-
-void PreviewView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!renderer_ && !gl_failed_)
-        startGl();
-}
-
-void PreviewView::startGl() {
-    if (!glAvailable()) {
-        gl_failed_ = true;
-        showMessage(kNoOpenGlText);
-        return;
-    }
-    renderer_ = new PreviewRenderer(format_, this);
-    renderer_->setTree(std::move(pending_));
-    pending_ = TreeMesh{};
-    renderer_->setView(view_);
-    connect(renderer_, &PreviewRenderer::unusable, this, [this] {
-        gl_failed_ = true;
-        showMessage(kNoOpenGlText);
-    });
-    stack_->addWidget(renderer_);
-    if (message_->text().isEmpty())
-        showRenderer();
 }
 
 void PreviewView::showRenderer() {
@@ -147,33 +198,61 @@ QImage PreviewView::grabPicture() {
 }
 
 void PreviewView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
+    // One drag at a time, as in the wireframe: a second button pressed
+    // during a drag neither ends it nor starts another.
+    const Qt::MouseButton button = event->button();
+    if ((button != Qt::LeftButton && button != Qt::MiddleButton) || drag_button_ != Qt::NoButton) {
         QWidget::mousePressEvent(event);
         return;
     }
+    drag_button_ = button;
     drag_from_ = event->position().toPoint();
+    setCursor(button == Qt::LeftButton ? Qt::SizeAllCursor : Qt::ClosedHandCursor);
+    event->accept();
 }
 
 void PreviewView::mouseMoveEvent(QMouseEvent* event) {
-    if (!drag_from_ || !(event->buttons() & Qt::LeftButton)) {
+    if (drag_button_ == Qt::NoButton) {
         QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    if (drag_button_ == Qt::MiddleButton) {
+        const QPoint delta = at - drag_from_;
+        drag_from_ = at;
+        if (!delta.isNull())
+            emit panned(delta);
         return;
     }
     // Whole steps only; the rest of the travel waits for the next move, so
     // that a slow drag turns as far as a quick one.
-    const QPoint travel = event->position().toPoint() - *drag_from_;
+    const QPoint travel = at - drag_from_;
     const int turn = travel.x() / kDragStepPixels;
     const int tilt = travel.y() / kDragStepPixels;
     if (turn == 0 && tilt == 0)
         return;
-    *drag_from_ += QPoint(turn, tilt) * kDragStepPixels;
+    drag_from_ += QPoint(turn, tilt) * kDragStepPixels;
     emit dragSteps(turn, tilt);
 }
 
 void PreviewView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        drag_from_.reset();
-    QWidget::mouseReleaseEvent(event);
+    if (event->button() != drag_button_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    drag_button_ = Qt::NoButton;
+    unsetCursor();
+}
+
+void PreviewView::wheelEvent(QWheelEvent* event) {
+    // A sideways wheel says nothing to the zoom; it goes on to the parent.
+    const int eighths = event->angleDelta().y();
+    if (eighths == 0) {
+        event->ignore();
+        return;
+    }
+    emit wheeled(event->position(), eighths);
+    event->accept();
 }
 
 }  // namespace vimble::ui
