@@ -24,24 +24,24 @@ FileAnswer chosen(const QString& name) {
     return FileAnswer{name, 1};
 }
 
-std::string label3(TMain& w) {
-    return w.Label3->text().toStdString();
+std::string label3(MainWindow& w) {
+    return w.filePage().fileNameLabel->text().toStdString();
 }
 
 TEST_F(WindowTest, SaveRightAfterStartWithNoLevelsWarnsWithoutADialog) {
-    TMain& w = window();
-    QTest::mouseClick(w.BitBtn2, Qt::LeftButton);
+    MainWindow& w = window();
+    QTest::mouseClick(w.filePage().saveButton, Qt::LeftButton);
     EXPECT_EQ(dialogs.texts(), Names{"No properties set."});
     EXPECT_TRUE(dialogs.save_dialogs.empty());
     EXPECT_EQ(label3(w), "(noname)");
 }
 
 TEST_F(WindowTest, SaveRightAfterStartAsksForANameLikeSaveAs) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
     const QString file = qpath("oak.dat");
     dialogs.save_answers.push_back(chosen(file));
-    w.BitBtn9Click();
+    w.filePage().saveClicked();
     ASSERT_EQ(dialogs.save_dialogs.size(), 1u);
     const FileDialogSettings& dialog = dialogs.save_dialogs[0];
     EXPECT_EQ(dialog.title.toStdString(), "Save properties");
@@ -55,140 +55,140 @@ TEST_F(WindowTest, SaveRightAfterStartAsksForANameLikeSaveAs) {
 }
 
 TEST_F(WindowTest, CancelledSaveAsChangesNothing) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
     dialogs.save_answers.push_back(std::nullopt);
-    w.tbun();
+    w.filePage().saveAsClicked();
     EXPECT_EQ(label3(w), "(noname)");
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(WindowTest, GetThenSaveRewritesTheFileWithoutADialog) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(3);
     const QString file = qpath("elm.dat");
     dialogs.save_answers.push_back(chosen(file));
-    w.tbun();
-    w.BitBtn7Click();  // New
-    ASSERT_EQ(w.ListBox1->count(), 0);
+    w.filePage().saveAsClicked();
+    w.filePage().newClicked();  // New
+    ASSERT_EQ(w.levelPage().levelList->count(), 0);
 
     dialogs.open_answers.push_back(chosen(file));
-    QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.filePage().getButton, Qt::LeftButton);
     ASSERT_EQ(dialogs.open_dialogs.size(), 1u);
     EXPECT_EQ(dialogs.open_dialogs[0].title.toStdString(), "Tree properties");
     EXPECT_EQ(label3(w), file.toStdString());
-    EXPECT_EQ(w.TabbedNotebook1->pageIndex(), TMain::kPropertiesPage);
-    EXPECT_EQ(w.ListBox1->count(), 3);
-    EXPECT_EQ(w.ListBox1->item(2)->text().toStdString(), "Branch3");
+    EXPECT_EQ(w.notebook->pageIndex(), MainWindow::kPropertiesPage);
+    EXPECT_EQ(w.levelPage().levelList->count(), 3);
+    EXPECT_EQ(w.levelPage().levelList->item(2)->text().toStdString(), "Branch3");
     EXPECT_FALSE(model.levels.currentIndex().has_value());
 
     // One more level, then Save: the same file, no dialog.
-    w.BitBtn5Click();
+    w.levelPage().addClicked();
     const std::size_t save_dialogs = dialogs.save_dialogs.size();
-    w.BitBtn9Click();
+    w.filePage().saveClicked();
     EXPECT_EQ(dialogs.save_dialogs.size(), save_dialogs);
     EXPECT_EQ(fs::file_size(file.toStdString()), 4u * kLevelImageSize);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(WindowTest, GetDiscardsTheGrownTree) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
     const QString file = qpath("ash.dat");
     dialogs.save_answers.push_back(chosen(file));
-    w.tbun();
-    w.BitBtn10Click();
+    w.filePage().saveAsClicked();
+    w.levelPage().growClicked();
     ASSERT_FALSE(model.segments.empty());
     dialogs.open_answers.push_back(chosen(file));
-    w.BitBtn1Click();
+    w.filePage().getClicked();
     EXPECT_TRUE(model.segments.empty());
 }
 
 TEST_F(WindowTest, FailedGetShowsTheLevelsReadSoFarUnderNoName) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
     const QString good = qpath("good.dat");
     dialogs.save_answers.push_back(chosen(good));
-    w.tbun();
-    w.TabbedNotebook1->setPageIndex(TMain::kFilePage);
+    w.filePage().saveAsClicked();
+    w.notebook->setPageIndex(MainWindow::kFilePage);
 
     // One complete record and a torn one.
     const std::string bytes = readWholeFile(good.toStdString());
     const QString torn = qpath("torn.dat");
     writeFile(torn.toStdString(), bytes.substr(0, kLevelImageSize + 100));
     dialogs.open_answers.push_back(chosen(torn));
-    w.BitBtn1Click();
+    w.filePage().getClicked();
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].kind, Message::kError);
     // The levels are not those of good.dat any more: Save must ask for a name.
     EXPECT_EQ(label3(w), "(noname)");
-    EXPECT_EQ(w.TabbedNotebook1->pageIndex(), TMain::kFilePage);
+    EXPECT_EQ(w.notebook->pageIndex(), MainWindow::kFilePage);
     EXPECT_EQ(model.levels.CountLevels(), 1);
-    EXPECT_EQ(w.ListBox1->count(), 1);
+    EXPECT_EQ(w.levelPage().levelList->count(), 1);
 }
 
 TEST_F(WindowTest, GetOfAMissingFileReportsAndKeepsTheLabel) {
-    TMain& w = window();
+    MainWindow& w = window();
     dialogs.open_answers.push_back(chosen(qpath("missing.dat")));
-    w.BitBtn1Click();
+    w.filePage().getClicked();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(label3(w), "(noname)");
-    EXPECT_EQ(w.ListBox1->count(), 0);
+    EXPECT_EQ(w.levelPage().levelList->count(), 0);
 }
 
 TEST_F(WindowTest, CancelledGetChangesNothing) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
-    w.ListBox1->setCurrentRow(1);
+    w.levelPage().levelList->setCurrentRow(1);
     dialogs.open_answers.push_back(std::nullopt);
-    w.BitBtn1Click();
+    w.filePage().getClicked();
     EXPECT_EQ(model.levels.CountLevels(), 2);
     EXPECT_EQ(model.levels.currentIndex(), 1);
     EXPECT_EQ(label3(w), "(noname)");
 }
 
 TEST_F(WindowTest, NewClearsEverythingAndTheNextSaveAsksAgain) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
     const QString file = qpath("fir.dat");
     dialogs.save_answers.push_back(chosen(file));
-    w.tbun();
-    w.BitBtn10Click();
-    w.TabbedNotebook1->setPageIndex(TMain::kFilePage);
+    w.filePage().saveAsClicked();
+    w.levelPage().growClicked();
+    w.notebook->setPageIndex(MainWindow::kFilePage);
 
-    QTest::mouseClick(w.BitBtn7, Qt::LeftButton);
+    QTest::mouseClick(w.filePage().newButton, Qt::LeftButton);
     EXPECT_EQ(label3(w), "(noname)");
     EXPECT_TRUE(model.levels.empty());
     EXPECT_TRUE(model.segments.empty());
-    EXPECT_EQ(w.ListBox1->count(), 0);
-    EXPECT_EQ(w.TabbedNotebook1->pageIndex(), TMain::kPropertiesPage);
+    EXPECT_EQ(w.levelPage().levelList->count(), 0);
+    EXPECT_EQ(w.notebook->pageIndex(), MainWindow::kPropertiesPage);
 
-    w.BitBtn5Click();
+    w.levelPage().addClicked();
     dialogs.save_answers.push_back(std::nullopt);
-    w.BitBtn9Click();
+    w.filePage().saveClicked();
     EXPECT_EQ(dialogs.save_dialogs.size(), 2u);
 }
 
 TEST_F(WindowTest, SaveOfAnEmptiedListWarnsAndLeavesTheFile) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
     const QString file = qpath("yew.dat");
     dialogs.save_answers.push_back(chosen(file));
-    w.tbun();
-    w.ListBox1->setCurrentRow(0);
-    w.BitBtn6Click();  // the only level: the list is empty, the label stays
+    w.filePage().saveAsClicked();
+    w.levelPage().levelList->setCurrentRow(0);
+    w.levelPage().deleteClicked();  // the only level: the list is empty, the label stays
     ASSERT_EQ(label3(w), file.toStdString());
-    w.BitBtn9Click();
+    w.filePage().saveClicked();
     EXPECT_EQ(dialogs.texts(), Names{"No properties set."});
     EXPECT_EQ(fs::file_size(file.toStdString()), kLevelImageSize);
 }
 
 TEST_F(WindowTest, AFailedSaveReportsAndKeepsTheLabel) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
     dialogs.save_answers.push_back(chosen(qpath("no-such-folder/x.dat")));
-    w.tbun();
+    w.filePage().saveAsClicked();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].kind, Message::kError);
     EXPECT_EQ(label3(w), "(noname)");
@@ -197,9 +197,9 @@ TEST_F(WindowTest, AFailedSaveReportsAndKeepsTheLabel) {
 // ------------------------------------------------------------------ Plant...
 
 TEST_F(WindowTest, PlantWithNoTreeWarnsWithoutADialog) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
-    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(w.filePage().plantButton, Qt::LeftButton);
     EXPECT_EQ(dialogs.texts(), Names{"No tree grown. Try with grow button on properties page."});
     EXPECT_TRUE(dialogs.save_dialogs.empty());
 }
@@ -220,13 +220,13 @@ class PlantTest : public WindowTest, public ::testing::WithParamInterface<PlantC
 
 TEST_P(PlantTest, TheChosenNameDecidesWhatIsWritten) {
     const PlantCase& c = GetParam();
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     FileAnswer answer = chosen(qpath(c.chosen));
     answer.filter_index = c.filter;
     dialogs.save_answers.push_back(answer);
-    w.PlantCommand();
+    w.filePage().plantClicked();
 
     ASSERT_EQ(dialogs.save_dialogs.size(), 1u);
     const FileDialogSettings& dialog = dialogs.save_dialogs[0];
@@ -273,47 +273,47 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(WindowTest, PlantStartsFromTreeEveryTimeAndCancelWritesNothing) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     dialogs.save_answers.push_back(chosen(qpath("first")));
-    w.PlantCommand();
+    w.filePage().plantClicked();
     dialogs.save_answers.push_back(std::nullopt);
-    w.PlantCommand();
+    w.filePage().plantClicked();
     ASSERT_EQ(dialogs.save_dialogs.size(), 2u);
     EXPECT_EQ(dialogs.save_dialogs[1].file_name.toStdString(), "tree");
     EXPECT_TRUE(fs::exists(path("first.COB")));
 }
 
 TEST_F(WindowTest, PlantIntoADottedFolderStillAddsTheExtension) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     fs::create_directory(path("v1.2"));
     dialogs.save_answers.push_back(chosen(qpath("v1.2/tree")));
-    w.PlantCommand();
+    w.filePage().plantClicked();
     EXPECT_TRUE(fs::exists(path("v1.2/tree.COB")));
 }
 
 TEST_F(WindowTest, PlantAfterAFailedGrowIsRefused) {
     // The partial tree stays on screen, but it is not what the levels grow.
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
     model.levels[1].LengthCuts = -1;
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     ASSERT_GT(model.segments.size(), 1u);
     dialogs.messages.clear();
-    w.PlantCommand();
+    w.filePage().plantClicked();
     EXPECT_EQ(dialogs.texts(), Names{"No tree grown. Try with grow button on properties page."});
     EXPECT_TRUE(dialogs.save_dialogs.empty());
 }
 
 TEST_F(WindowTest, AFailedPlantIsReported) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     dialogs.save_answers.push_back(chosen(qpath("no-such-folder/tree.cob")));
-    w.PlantCommand();
+    w.filePage().plantClicked();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].kind, Message::kError);
 }

@@ -31,88 +31,89 @@ void pick(QListWidget& list, int row) {
 using Names = std::vector<std::string>;
 
 TEST_F(WindowTest, GrowBeforeAddAsksForALevelAndLeavesTheViewAlone) {
-    TMain& w = window();
-    const int draws = w.ViewArea1->drawRequests();
-    QTest::mouseClick(w.BitBtn10, Qt::LeftButton);
+    MainWindow& w = window();
+    const int draws = w.viewPane().viewArea->drawRequests();
+    QTest::mouseClick(w.levelPage().growButton, Qt::LeftButton);
     EXPECT_EQ(dialogs.texts(), Names{"Try with Add button."});
     EXPECT_TRUE(model.segments.empty());
-    EXPECT_EQ(w.ViewArea1->drawRequests(), draws);
+    EXPECT_EQ(w.viewPane().viewArea->drawRequests(), draws);
 }
 
 TEST_F(WindowTest, AddNamesLevelsByCountAndSelectsNothing) {
-    TMain& w = window();
-    QTest::mouseClick(w.BitBtn5, Qt::LeftButton);
+    MainWindow& w = window();
+    QTest::mouseClick(w.levelPage().addButton, Qt::LeftButton);
     addLevels(2);
-    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch1", "Branch2", "Branch3"}));
+    EXPECT_EQ(items(*w.levelPage().levelList), (Names{"Branch1", "Branch2", "Branch3"}));
     EXPECT_EQ(model.levels.CountLevels(), 3);
     EXPECT_FALSE(model.levels.currentIndex().has_value());
 }
 
 TEST_F(WindowTest, PickingAnItemSelectsItsLevel) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(3);
-    pick(*w.ListBox1, 2);
+    pick(*w.levelPage().levelList, 2);
     EXPECT_EQ(model.levels.currentIndex(), 2);
-    pick(*w.ListBox1, 0);
+    pick(*w.levelPage().levelList, 0);
     EXPECT_EQ(model.levels.currentIndex(), 0);
 }
 
 TEST_F(WindowTest, TheListKeepsItsPickWhenTheSelectionIsCleared) {
     // A click beside the items or a ctrl-click clears a Qt list's selection;
     // the level stays chosen, marked, and Delete still acts on it.
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(3);
-    pick(*w.ListBox1, 1);
-    w.ListBox1->clearSelection();
+    pick(*w.levelPage().levelList, 1);
+    w.levelPage().levelList->clearSelection();
     EXPECT_EQ(model.levels.currentIndex(), 1);
-    ASSERT_EQ(w.ListBox1->selectedItems().size(), 1);
-    EXPECT_EQ(w.ListBox1->row(w.ListBox1->selectedItems().constFirst()), 1);
-    w.BitBtn6Click();
-    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch1", "Branch3"}));
+    ASSERT_EQ(w.levelPage().levelList->selectedItems().size(), 1);
+    EXPECT_EQ(w.levelPage().levelList->row(w.levelPage().levelList->selectedItems().constFirst()),
+              1);
+    w.levelPage().deleteClicked();
+    EXPECT_EQ(items(*w.levelPage().levelList), (Names{"Branch1", "Branch3"}));
 }
 
 TEST_F(WindowTest, DeleteSelectsTheItemAboveAndKeepsTheOtherNames) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(3);
-    pick(*w.ListBox1, 1);
-    w.BitBtn6Click();
-    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch1", "Branch3"}));
-    EXPECT_EQ(w.ListBox1->currentRow(), 0);
+    pick(*w.levelPage().levelList, 1);
+    w.levelPage().deleteClicked();
+    EXPECT_EQ(items(*w.levelPage().levelList), (Names{"Branch1", "Branch3"}));
+    EXPECT_EQ(w.levelPage().levelList->currentRow(), 0);
     EXPECT_EQ(model.levels.currentIndex(), 0);
     EXPECT_EQ(model.levels.CountLevels(), 2);
     // The next Add is named by the count again.
-    w.BitBtn5Click();
-    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch1", "Branch3", "Branch3"}));
+    w.levelPage().addClicked();
+    EXPECT_EQ(items(*w.levelPage().levelList), (Names{"Branch1", "Branch3", "Branch3"}));
 }
 
 TEST_F(WindowTest, DeletingTheFirstOfThreeSelectsTheNewFirst) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(3);
-    pick(*w.ListBox1, 0);
-    w.BitBtn6Click();
-    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch2", "Branch3"}));
-    EXPECT_TRUE(w.ListBox1->item(0)->isSelected());
+    pick(*w.levelPage().levelList, 0);
+    w.levelPage().deleteClicked();
+    EXPECT_EQ(items(*w.levelPage().levelList), (Names{"Branch2", "Branch3"}));
+    EXPECT_TRUE(w.levelPage().levelList->item(0)->isSelected());
     EXPECT_EQ(model.levels.currentIndex(), 0);
 }
 
 TEST_F(WindowTest, DeleteWithNothingSelectedDoesNothing) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
-    w.BitBtn6Click();
-    EXPECT_EQ(items(*w.ListBox1), (Names{"Branch1", "Branch2"}));
+    w.levelPage().deleteClicked();
+    EXPECT_EQ(items(*w.levelPage().levelList), (Names{"Branch1", "Branch2"}));
     EXPECT_EQ(model.levels.CountLevels(), 2);
 }
 
 TEST_F(WindowTest, DeletingTheOnlyLevelEmptiesTheList) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
-    pick(*w.ListBox1, 0);
-    w.BitBtn6Click();
-    EXPECT_EQ(w.ListBox1->count(), 0);
+    pick(*w.levelPage().levelList, 0);
+    w.levelPage().deleteClicked();
+    EXPECT_EQ(w.levelPage().levelList->count(), 0);
     EXPECT_TRUE(model.levels.empty());
     EXPECT_FALSE(model.levels.currentIndex().has_value());
     // Grow sees the empty list again.
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     EXPECT_EQ(dialogs.texts(), Names{"Try with Add button."});
 }
 
@@ -152,9 +153,9 @@ TEST_F(WindowTest, DeleteAndUndoLeaveNoBlankRowInTheList) {
     // from Branch1 down when every row fits, and never a blank row below
     // the last one when they do not.
     showActive();
-    TMain& w = window();
-    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
-    QListWidget& list = *w.ListBox1;
+    MainWindow& w = window();
+    w.notebook->setPageIndex(MainWindow::kPropertiesPage);
+    QListWidget& list = *w.levelPage().levelList;
     addLevels(1);
     QApplication::processEvents();
     ASSERT_GT(list.sizeHintForRow(0), 0);
@@ -169,7 +170,7 @@ TEST_F(WindowTest, DeleteAndUndoLeaveNoBlankRowInTheList) {
         pick(list, list.count() - 1);
         QApplication::processEvents();
         ASSERT_GT(list.verticalScrollBar()->value(), 0) << "the list did not scroll";
-        w.BitBtn6Click();
+        w.levelPage().deleteClicked();
         expectRowsShown(list, "delete");
         QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(list.count(), fitting + extra);
@@ -181,22 +182,22 @@ TEST_F(WindowTest, DeleteAndUndoLeaveNoBlankRowInTheList) {
 }
 
 TEST_F(WindowTest, GrowDrawsTheTrunkWhereTheProjectionPutsIt) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
-    const int draws = w.ViewArea1->drawRequests();
-    w.BitBtn10Click();
+    const int draws = w.viewPane().viewArea->drawRequests();
+    w.levelPage().growClicked();
     EXPECT_TRUE(dialogs.messages.empty());
     ASSERT_GE(model.segments.size(), 2u);
-    EXPECT_EQ(w.ViewArea1->drawRequests(), draws + 1);
+    EXPECT_EQ(w.viewPane().viewArea->drawRequests(), draws + 1);
 
     const QImage image = renderView();
-    const ViewSize size = w.ViewArea1->viewSize();
+    const ViewSize size = w.viewPane().viewArea->viewSize();
     ASSERT_EQ(size.W, image.width());
     // Every trunk segment is a black line from its projected start to its end.
     for (std::size_t i = 1; i < model.segments.size(); ++i) {
         const TSegment& s = model.segments[i];
-        const ScreenPoint a = ProjectPoint(s.StartPoint, w.viewState(), size);
-        const ScreenPoint b = ProjectPoint(s.EndPoint, w.viewState(), size);
+        const ScreenPoint a = ProjectPoint(s.StartPoint, w.viewPane().viewState(), size);
+        const ScreenPoint b = ProjectPoint(s.EndPoint, w.viewPane().viewState(), size);
         const QPoint middle((a.x + b.x) / 2, (a.y + b.y) / 2);
         ASSERT_TRUE(image.rect().contains(middle)) << "segment " << i;
         EXPECT_TRUE(isBlack(image.pixel(middle))) << "segment " << i;
@@ -206,26 +207,26 @@ TEST_F(WindowTest, GrowDrawsTheTrunkWhereTheProjectionPutsIt) {
 }
 
 TEST_F(WindowTest, GrowErrorIsShownAndThePartialTreeDrawn) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
     // A level cut into 0 pieces cannot grow: its branches fail after the
     // trunk is complete.
     model.levels[1].LengthCuts = -1;
-    const int draws = w.ViewArea1->drawRequests();
-    w.BitBtn10Click();
+    const int draws = w.viewPane().viewArea->drawRequests();
+    w.levelPage().growClicked();
     EXPECT_EQ(dialogs.texts(),
               Names{"level 2: LengthCuts -1 leaves no segment length (Division by zero)"});
     EXPECT_EQ(dialogs.messages.at(0).kind, Message::kError);
     EXPECT_GT(model.segments.size(), 1u);  // the stub and the trunk stay
-    EXPECT_EQ(w.ViewArea1->drawRequests(), draws + 1);
+    EXPECT_EQ(w.viewPane().viewArea->drawRequests(), draws + 1);
 }
 
 TEST_F(WindowTest, TwoGrowsOfTheSameLevelsDiffer) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     const TSegment first_tip = model.segments.back();
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     EXPECT_FALSE(model.segments.back().EndPoint == first_tip.EndPoint);
 }
 

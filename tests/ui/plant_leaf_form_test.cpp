@@ -25,9 +25,9 @@
 
 #include "tree/safe_file.h"
 #include "ui/file_page/plant_dialog.h"
+#include "ui/main_window/status_line.h"
 #include "ui/platform/qt_dialogs.h"
 #include "ui/settings/program_settings.h"
-#include "ui/main_window/status_line.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {
@@ -94,8 +94,8 @@ int64_t glbMeshVertices(const std::string& glb, const char* name) {
 }
 
 // "Planted x: 123 vertices, 45 faces": the vertices.
-int64_t plantedVertices(TMain& w) {
-    const std::string shown = w.StatusLine1->shownText().toStdString();
+int64_t plantedVertices(MainWindow& w) {
+    const std::string shown = w.statusLine->shownText().toStdString();
     const std::size_t colon = shown.rfind(": ");
     EXPECT_NE(colon, std::string::npos) << shown;
     return std::stoll(shown.substr(colon + 2));
@@ -110,7 +110,7 @@ class PlantLeafFormTest : public WindowTest {
             model.levels[i].StartAngleProfile.values.fill(140);
             model.levels[i].LeafNumber = 4;
         }
-        window().BitBtn10Click();
+        window().levelPage().growClicked();
         ASSERT_TRUE(dialogs.messages.empty());
     }
     // Plants through the dialog under `name`; `choice` as the dialog
@@ -119,7 +119,7 @@ class PlantLeafFormTest : public WindowTest {
         FileAnswer answer{qpath(name), 1};
         answer.choice = choice;
         dialogs.save_answers.push_back(answer);
-        window().PlantCommand();
+        window().filePage().plantClicked();
         ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
     }
     // The "Leaves:" list of the last Plant dialog and its preselection.
@@ -147,8 +147,8 @@ TEST_F(PlantLeafFormTest, TheDialogOffersOutlinesFirstAndPreselectsThem) {
     EXPECT_EQ(choice->selected, kOutlines);
     EXPECT_TRUE(choice->tool_tip.contains(QStringLiteral("COB files keep their outlines")));
     // The properties dialogs ask nothing of the kind.
-    EXPECT_FALSE(window().fopen.choice.has_value());
-    EXPECT_FALSE(window().fsave.choice.has_value());
+    EXPECT_FALSE(window().filePage().getFileDialog.choice.has_value());
+    EXPECT_FALSE(window().filePage().saveFileDialog.choice.has_value());
 }
 
 // Cards are one quad a leaf, in OBJ and glTF alike, for the same leaves the
@@ -195,7 +195,7 @@ TEST_F(PlantLeafFormTest, ACancelledDialogKeepsTheChoiceAsItWas) {
     growLeafyTree();
     plant("cards.obj", kCards);
     dialogs.save_answers.push_back(std::nullopt);
-    window().PlantCommand();
+    window().filePage().plantClicked();
     plant("again.obj", std::nullopt);
     EXPECT_EQ(offeredChoice(), kCards);
 }
@@ -262,8 +262,8 @@ TEST_F(PlantLeafFormTest, CardsChosenInOneRunAreOfferedInTheNext) {
     closeWindow();
     const std::string text = readWholeFile(settingsPath());
     EXPECT_LT(text.find("[Window]"), text.find("[Plant]\nLeafForm=card\n")) << text;
-    ASSERT_TRUE(window().saver1.choice.has_value());
-    EXPECT_EQ(window().saver1.choice->selected, kCards);
+    ASSERT_TRUE(window().filePage().plantFileDialog.choice.has_value());
+    EXPECT_EQ(window().filePage().plantFileDialog.choice->selected, kCards);
 }
 
 TEST_F(PlantLeafFormTest, AnUnknownStoredValueOffersOutlines) {

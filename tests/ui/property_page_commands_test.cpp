@@ -16,8 +16,8 @@
 
 #include "tree/property_file.h"
 #include "tree/safe_file.h"
-#include "ui/main_window/tabbed_notebook.h"
 #include "ui/level_page/thumbnail.h"
+#include "ui/main_window/tabbed_notebook.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {
@@ -32,19 +32,19 @@ class TypedValueTest : public WindowTest {
     void typeLength(const char* typed) {
         showActive();
         addLevels(1);
-        window().TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+        window().notebook->setPageIndex(MainWindow::kPropertiesPage);
         selectLevel(0);
         chooseTab(1);
-        page().Edit1->setFocus();
-        typeInto(page().Edit1, QString::fromUtf8(typed));
-        ASSERT_TRUE(page().Edit1->hasFocus());
+        page().rowEdits[0]->setFocus();
+        typeInto(page().rowEdits[0], QString::fromUtf8(typed));
+        ASSERT_TRUE(page().rowEdits[0]->hasFocus());
         ASSERT_NE(model.levels[0].Length, 7);
     }
 };
 
 TEST_F(TypedValueTest, GrowGrowsWhatWasTyped) {
     typeLength("7");
-    window().BitBtn10Click();
+    window().levelPage().growClicked();
     EXPECT_EQ(model.levels[0].Length, 7);
     ASSERT_FALSE(model.segments.empty());
     EXPECT_TRUE(dialogs.messages.empty());
@@ -59,7 +59,7 @@ TEST_F(TypedValueTest, GrowGrowsWhatWasTyped) {
 
 TEST_F(TypedValueTest, TheGrowKeyGrowsWhatWasTyped) {
     typeLength("7");
-    QTest::keyClick(page().Edit1, Qt::Key_G, Qt::AltModifier);
+    QTest::keyClick(page().rowEdits[0], Qt::Key_G, Qt::AltModifier);
     QTRY_VERIFY(!model.segments.empty());
     EXPECT_EQ(model.levels[0].Length, 7);
     EXPECT_TRUE(dialogs.messages.empty());
@@ -73,8 +73,8 @@ TEST_F(TypedValueTest, SaveAndSaveAsWriteWhatWasTyped) {
     LoadProperties(file.toStdString(), saved, shapes);
     EXPECT_EQ(saved[0].Length, 7);
 
-    typeInto(page().Edit1, "8");
-    window().BitBtn9Click();  // Save, under the same name
+    typeInto(page().rowEdits[0], "8");
+    window().filePage().saveClicked();  // Save, under the same name
     LoadProperties(file.toStdString(), saved, shapes);
     EXPECT_EQ(saved[0].Length, 8);
     EXPECT_TRUE(dialogs.messages.empty());
@@ -83,15 +83,15 @@ TEST_F(TypedValueTest, SaveAndSaveAsWriteWhatWasTyped) {
 TEST_F(TypedValueTest, AValueThatDoesNotStoreStopsTheCommand) {
     // Each command reports the text and does not run on the old values.
     typeLength("seven");
-    TMain& w = window();
+    MainWindow& w = window();
     const std::string error = "'seven' is not a valid floating point value";
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     EXPECT_EQ(dialogs.texts(), Names{error});
     EXPECT_TRUE(model.segments.empty());
-    w.tbun();
-    w.BitBtn9Click();
+    w.filePage().saveAsClicked();
+    w.filePage().saveClicked();
     EXPECT_TRUE(dialogs.save_dialogs.empty());
-    w.PlantCommand();
+    w.filePage().plantClicked();
     EXPECT_EQ(dialogs.texts(), (Names{error, error, error, error}));
 }
 
@@ -99,37 +99,37 @@ TEST_F(TypedValueTest, ClickingGrowReportsABadValueOnce) {
     // Leaving the box for the button reports it; Grow does not again, and
     // does not grow.
     typeLength("seven");
-    QTest::mouseClick(window().BitBtn10, Qt::LeftButton);
+    QTest::mouseClick(window().levelPage().growButton, Qt::LeftButton);
     EXPECT_EQ(dialogs.texts(), Names{"'seven' is not a valid floating point value"});
     EXPECT_TRUE(model.segments.empty());
     // A second click is a new attempt and says so again.
-    QTest::mouseClick(window().BitBtn10, Qt::LeftButton);
+    QTest::mouseClick(window().levelPage().growButton, Qt::LeftButton);
     EXPECT_EQ(dialogs.messages.size(), 2u);
     EXPECT_TRUE(model.segments.empty());
 }
 
 TEST_F(WindowTest, NewGetAndDeletingTheLastLevelClearTheView) {
-    TMain& w = window();
+    MainWindow& w = window();
     const std::pair<const char*, std::function<void(const QString&)>> cases[] = {
-        {"New", [&w](const QString&) { w.BitBtn7Click(); }},
+        {"New", [&w](const QString&) { w.filePage().newClicked(); }},
         {"Get", [this](const QString& file) { getFile(file); }},
         {"Delete of the last level",
          [this, &w](const QString&) {
              selectLevel(0);
-             w.BitBtn6Click();
+             w.levelPage().deleteClicked();
          }},
     };
     for (const auto& [name, act] : cases) {
         SCOPED_TRACE(name);
-        w.BitBtn7Click();
+        w.filePage().newClicked();
         addLevels(1);
         const QString file = saveAs("one.dat");
-        w.BitBtn10Click();
+        w.levelPage().growClicked();
         ASSERT_FALSE(model.segments.empty());
-        const int draws = w.ViewArea1->drawRequests();
+        const int draws = w.viewPane().viewArea->drawRequests();
         act(file);
         EXPECT_TRUE(model.segments.empty());
-        EXPECT_GT(w.ViewArea1->drawRequests(), draws);
+        EXPECT_GT(w.viewPane().viewArea->drawRequests(), draws);
         const QImage view = renderView();
         int black = 0;
         for (int y = 0; y < view.height(); ++y)
@@ -138,7 +138,7 @@ TEST_F(WindowTest, NewGetAndDeletingTheLastLevelClearTheView) {
         EXPECT_EQ(black, 0);
         // What the view shows is what Plant finds.
         dialogs.messages.clear();
-        w.PlantCommand();
+        w.filePage().plantClicked();
         EXPECT_EQ(dialogs.texts(),
                   Names{"No tree grown. Try with grow button on properties page."});
         dialogs.messages.clear();
@@ -149,17 +149,17 @@ TEST_F(WindowTest, GetHidesTheRowsOfTheLevelsItReplaces) {
     addLevels(2);
     const QString file = saveAs("two.dat");
     selectLevel(1);
-    ASSERT_TRUE(page().Edit1->isVisibleTo(&page()));
+    ASSERT_TRUE(page().rowEdits[0]->isVisibleTo(&page()));
     getFile(file);
     EXPECT_FALSE(model.levels.currentIndex().has_value());
-    EXPECT_FALSE(page().Edit1->isVisibleTo(&page()));
-    EXPECT_FALSE(page().graf1->isVisibleTo(&page()));
+    EXPECT_FALSE(page().rowEdits[0]->isVisibleTo(&page()));
+    EXPECT_FALSE(page().rowPanels[0]->isVisibleTo(&page()));
 }
 
 TEST_F(WindowTest, AGetThatStopsInsideARecordLeavesNoFileName) {
     // The levels before the tear are loaded; Save must not put them over
     // the file the label named before, nor over the torn file.
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
     const QString good = saveAs("good.dat");
     const std::string bytes = readWholeFile(good.toStdString());
@@ -167,11 +167,11 @@ TEST_F(WindowTest, AGetThatStopsInsideARecordLeavesNoFileName) {
     writeFile(torn.toStdString(), bytes.substr(0, kLevelImageSize + 100));
     getFile(torn);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(w.Label3->text().toStdString(), "(noname)");
+    EXPECT_EQ(w.filePage().fileNameLabel->text().toStdString(), "(noname)");
     EXPECT_EQ(model.levels.CountLevels(), 1);
 
     dialogs.save_answers.push_back(std::nullopt);
-    w.BitBtn9Click();
+    w.filePage().saveClicked();
     EXPECT_EQ(dialogs.save_dialogs.size(), 2u);
     EXPECT_EQ(readWholeFile(good.toStdString()), bytes);
     EXPECT_EQ(readWholeFile(torn.toStdString()).size(), kLevelImageSize + 100);
@@ -179,14 +179,14 @@ TEST_F(WindowTest, AGetThatStopsInsideARecordLeavesNoFileName) {
 
 // The mnemonic letters of what is on show: the notebook's tabs and the
 // visible buttons.
-std::map<QChar, Names> mnemonics(TMain& w) {
+std::map<QChar, Names> mnemonics(MainWindow& w) {
     std::map<QChar, Names> out;
     const auto add = [&out](const QString& caption) {
         const int amp = caption.indexOf(QLatin1Char('&'));
         if (amp >= 0 && amp + 1 < caption.size())
             out[caption[amp + 1].toLower()].push_back(caption.toStdString());
     };
-    const QTabBar& tabs = *w.TabbedNotebook1->tabBar();
+    const QTabBar& tabs = *w.notebook->tabBar();
     for (int i = 0; i < tabs.count(); ++i)
         add(tabs.tabText(i));
     for (const QAbstractButton* b : w.findChildren<QAbstractButton*>())
@@ -196,28 +196,28 @@ std::map<QChar, Names> mnemonics(TMain& w) {
 }
 
 TEST_F(WindowTest, NoTwoVisibleControlsShareAKey) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
     selectLevel(0);
-    for (const int p : {TMain::kFilePage, TMain::kPropertiesPage}) {
-        w.TabbedNotebook1->setPageIndex(p);
+    for (const int p : {MainWindow::kFilePage, MainWindow::kPropertiesPage}) {
+        w.notebook->setPageIndex(p);
         for (const auto& [key, owners] : mnemonics(w))
             EXPECT_EQ(owners.size(), 1u) << "page " << p << ": Alt+" << QString(key).toStdString();
     }
-    EXPECT_EQ(w.TabbedNotebook1->tabBar()->tabText(TMain::kPropertiesPage).toStdString(),
+    EXPECT_EQ(w.notebook->tabBar()->tabText(MainWindow::kPropertiesPage).toStdString(),
               "&Properties");
-    EXPECT_EQ(w.BitBtn3->text().toStdString(), "P&lant...");
+    EXPECT_EQ(w.filePage().plantButton->text().toStdString(), "P&lant...");
 }
 
 TEST_F(WindowTest, KeysForThePagesAndForPlant) {
     showActive();
-    TMain& w = window();
-    TabbedNotebook& notebook = *w.TabbedNotebook1;
-    notebook.setPageIndex(TMain::kFilePage);
+    MainWindow& w = window();
+    TabbedNotebook& notebook = *w.notebook;
+    notebook.setPageIndex(MainWindow::kFilePage);
     QTest::keyClick(&w, Qt::Key_P, Qt::AltModifier);
-    EXPECT_EQ(notebook.pageIndex(), TMain::kPropertiesPage);
+    EXPECT_EQ(notebook.pageIndex(), MainWindow::kPropertiesPage);
     QTest::keyClick(&w, Qt::Key_F, Qt::AltModifier);
-    EXPECT_EQ(notebook.pageIndex(), TMain::kFilePage);
+    EXPECT_EQ(notebook.pageIndex(), MainWindow::kFilePage);
     // A button's key clicks it after a short press.
     QTest::keyClick(&w, Qt::Key_L, Qt::AltModifier);
     QTRY_COMPARE(dialogs.messages.size(), 1u);
@@ -228,11 +228,11 @@ TEST_F(WindowTest, KeysForThePagesAndForPlant) {
         int page;
     };
     const Step steps[] = {
-        {Qt::CTRL | Qt::Key_Tab, TMain::kPropertiesPage},
-        {Qt::CTRL | Qt::Key_Tab, TMain::kFilePage},  // round the end
-        {Qt::CTRL | Qt::Key_PageDown, TMain::kPropertiesPage},
-        {Qt::CTRL | Qt::Key_PageUp, TMain::kFilePage},
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, TMain::kPropertiesPage},
+        {Qt::CTRL | Qt::Key_Tab, MainWindow::kPropertiesPage},
+        {Qt::CTRL | Qt::Key_Tab, MainWindow::kFilePage},  // round the end
+        {Qt::CTRL | Qt::Key_PageDown, MainWindow::kPropertiesPage},
+        {Qt::CTRL | Qt::Key_PageUp, MainWindow::kFilePage},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, MainWindow::kPropertiesPage},
     };
     for (const Step& s : steps) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, s.key.key(),
@@ -244,12 +244,12 @@ TEST_F(WindowTest, KeysForThePagesAndForPlant) {
 TEST_F(WindowTest, TheTabSetSwitchesWithTheArrowKeys) {
     showActive();
     addLevels(1);
-    window().TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    window().notebook->setPageIndex(MainWindow::kPropertiesPage);
     selectLevel(0);
-    page().TabSet1->setFocus();
-    QTest::keyClick(page().TabSet1, Qt::Key_Right);
+    page().tabSet->setFocus();
+    QTest::keyClick(page().tabSet, Qt::Key_Right);
     EXPECT_EQ(page().currentTab(), 1);
-    EXPECT_EQ(page().lab1->text().toStdString(), "Length:");
+    EXPECT_EQ(page().rowCaptions[0]->text().toStdString(), "Length:");
 }
 
 }  // namespace

@@ -32,12 +32,12 @@ class LeafTypeTest : public WindowTest {
         ASSERT_TRUE(box().isVisibleTo(&page()));
         ASSERT_EQ(box().currentIndex(), old_type);
     }
-    QComboBox& box() { return *page().ComboBox1; }
+    QComboBox& box() { return *page().leafTypeBox; }
 };
 
 TEST_F(LeafTypeTest, APickStoresTheLeafTypeWithTheRestOfTheTab) {
     openLeafTab(1, 1);
-    typeInto(page().Edit1, "0.75");
+    typeInto(page().rowEdits[0], "0.75");
     pick(box(), 4);
     EXPECT_EQ(model.levels[0].LeafType, 4);
     EXPECT_EQ(model.levels[0].LeafSize, 0.75);
@@ -79,7 +79,7 @@ TEST_F(LeafTypeTest, EditUserLeafThatStopsKeepsTheOldLeafType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.messages.clear();
-        window().BitBtn7Click();  // New
+        window().filePage().newClicked();  // New
         openLeafTab(1, 3);
         const TLevel before = model.levels[0];
         const TLeafShape user_leaf = model.shapes[kUserLeaf];
@@ -110,10 +110,10 @@ TEST_F(LeafTypeTest, APickWhoseStoreFailsGoesNoFurther) {
     // it there, and "Edit user leaf" opens no editor.
     for (const int index : {4, 10}) {
         dialogs.messages.clear();
-        window().BitBtn7Click();  // New
+        window().filePage().newClicked();  // New
         openLeafTab(1, 0);
         const TLevel before = model.levels[0];
-        typeInto(page().Edit3, "?");
+        typeInto(page().rowEdits[2], "?");
         pick(box(), index);
         EXPECT_EQ(dialogs.texts(), Names{"'?' is not a valid floating point value"}) << index;
         EXPECT_EQ(model.levels[0], before) << index;
@@ -121,8 +121,8 @@ TEST_F(LeafTypeTest, APickWhoseStoreFailsGoesNoFurther) {
         // A leaf type waits in the box for the next store; the command does not.
         EXPECT_EQ(box().currentIndex(), index == 10 ? 0 : index);
     }
-    typeInto(page().Edit3, "0");
-    QTest::keyClick(page().Edit3, Qt::Key_Return);
+    typeInto(page().rowEdits[2], "0");
+    QTest::keyClick(page().rowEdits[2], Qt::Key_Return);
     EXPECT_EQ(model.levels[0].LeafType, 0);
 }
 
@@ -163,7 +163,7 @@ TEST_F(LeafTypeTest, DeletingLevel1HandsTheUserLeafToTheNext) {
     leaf_editor.answers.push_back(triangle());
     pick(box(), 10);
     const TLevel second = model.levels[1];
-    window().BitBtn6Click();  // level 1 is selected
+    window().levelPage().deleteClicked();  // level 1 is selected
     ASSERT_EQ(model.levels.CountLevels(), 2);
     EXPECT_TRUE(hasUserLeafBlock(model.levels[0]));
     // Only the block's cells change.

@@ -107,10 +107,10 @@ TEST_F(WindowTest, ATreeTypedInIsSavedAndReadBackFieldByField) {
         TLevel want = model.levels[level];
         for (int tab = 0; tab < 7; ++tab) {
             chooseTab(tab);
-            const QLabel* labels[] = {p.lab1, p.lab2, p.lab3};
-            QLineEdit* edits[] = {p.Edit1, p.Edit2, p.Edit3};
-            TImageX* images[] = {p.imagx1, p.ImagX2, p.ImagX3};
-            const QWidget* panels[] = {p.graf1, p.graf2, p.graf3};
+            const QLabel* labels[] = {p.rowCaptions[0], p.rowCaptions[1], p.rowCaptions[2]};
+            QLineEdit* edits[] = {p.rowEdits[0], p.rowEdits[1], p.rowEdits[2]};
+            TImageX* images[] = {p.rowThumbnails[0], p.rowThumbnails[1], p.rowThumbnails[2]};
+            const QWidget* panels[] = {p.rowPanels[0], p.rowPanels[1], p.rowPanels[2]};
             QLineEdit* last_typed = nullptr;
             for (int r = 0; r < 3; ++r) {
                 if (!edits[r]->isVisibleTo(&p))
@@ -150,13 +150,13 @@ TEST_F(WindowTest, ATreeTypedInIsSavedAndReadBackFieldByField) {
                 profile_editor.answers.push_back(drawn);
                 QTest::mouseClick(images[r], Qt::LeftButton);
             }
-            if (p.CheckBox1->isVisibleTo(&p)) {
-                QTest::mouseClick(p.CheckBox1, Qt::LeftButton);
+            if (p.absoluteAngleBox->isVisibleTo(&p)) {
+                QTest::mouseClick(p.absoluteAngleBox, Qt::LeftButton);
                 (tab == 2 ? want.AbsoluteAngle : want.AbsoluteDir) = true;
             }
-            if (p.ComboBox1->isVisibleTo(&p)) {
-                p.ComboBox1->setCurrentIndex(7);
-                emit p.ComboBox1->activated(7);
+            if (p.leafTypeBox->isVisibleTo(&p)) {
+                p.leafTypeBox->setCurrentIndex(7);
+                emit p.leafTypeBox->activated(7);
                 want.LeafType = 7;
             }
         }
@@ -172,9 +172,9 @@ TEST_F(WindowTest, ATreeTypedInIsSavedAndReadBackFieldByField) {
 
     Model second_model{Random(7)};
     ScriptedDialogs second_dialogs;
-    TMain second(second_model, second_dialogs, help, path("second.ini"));
+    MainWindow second(second_model, second_dialogs, help, path("second.ini"));
     second_dialogs.open_answers.push_back(FileAnswer{file, 1});
-    second.BitBtn1Click();
+    second.filePage().getClicked();
     ASSERT_TRUE(second_dialogs.messages.empty());
     ASSERT_EQ(second_model.levels.CountLevels(), 3);
     for (int level = 0; level < 3; ++level)

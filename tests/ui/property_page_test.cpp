@@ -17,8 +17,8 @@
 
 #include "tree/numeric.h"
 #include "ui/help/help_context.h"
-#include "ui/main_window/tabbed_notebook.h"
 #include "ui/level_page/thumbnail.h"
+#include "ui/main_window/tabbed_notebook.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {
@@ -29,10 +29,12 @@ using Names = std::vector<std::string>;
 // The row controls on show, by name.
 Names shownControls(PropertyPage& p) {
     const std::pair<const char*, QWidget*> controls[] = {
-        {"lab1", p.lab1},   {"lab2", p.lab2},           {"lab3", p.lab3},
-        {"Edit1", p.Edit1}, {"Edit2", p.Edit2},         {"Edit3", p.Edit3},
-        {"graf1", p.graf1}, {"graf2", p.graf2},         {"graf3", p.graf3},
-        {"lab4", p.lab4},   {"ComboBox1", p.ComboBox1}, {"CheckBox1", p.CheckBox1},
+        {"lab1", p.rowCaptions[0]},   {"lab2", p.rowCaptions[1]},
+        {"lab3", p.rowCaptions[2]},   {"Edit1", p.rowEdits[0]},
+        {"Edit2", p.rowEdits[1]},     {"Edit3", p.rowEdits[2]},
+        {"graf1", p.rowPanels[0]},    {"graf2", p.rowPanels[1]},
+        {"graf3", p.rowPanels[2]},    {"lab4", p.leafTypeCaption},
+        {"ComboBox1", p.leafTypeBox}, {"CheckBox1", p.absoluteAngleBox},
     };
     Names out;
     for (const auto& [name, w] : controls)
@@ -42,8 +44,8 @@ Names shownControls(PropertyPage& p) {
 }
 
 Names captions(PropertyPage& p) {
-    return {p.lab1->text().toStdString(), p.lab2->text().toStdString(),
-            p.lab3->text().toStdString()};
+    return {p.rowCaptions[0]->text().toStdString(), p.rowCaptions[1]->text().toStdString(),
+            p.rowCaptions[2]->text().toStdString()};
 }
 
 ProfileValues filled(uint8_t v) {
@@ -121,18 +123,19 @@ TEST_F(WindowTest, RowsAndCaptionsOfATabDependOnTheLevel) {
         chooseTab(c.tab);
         EXPECT_EQ(shownControls(page()), c.shown) << "tab " << c.tab << " level " << c.level;
         EXPECT_EQ(captions(page()), c.captions) << "tab " << c.tab << " level " << c.level;
-        for (QWidget* w : std::initializer_list<QWidget*>{page().Edit1, page().Edit3, page().graf2})
+        for (QWidget* w : std::initializer_list<QWidget*>{page().rowEdits[0], page().rowEdits[2],
+                                                          page().rowPanels[1]})
             EXPECT_EQ(helpContextFor(w), 7 + c.tab) << "tab " << c.tab;
     }
     chooseTab(3);
-    EXPECT_EQ(helpContextFor(page().CheckBox1), 10);
+    EXPECT_EQ(helpContextFor(page().absoluteAngleBox), 10);
     chooseTab(2);
-    EXPECT_EQ(helpContextFor(page().CheckBox1), 9);
-    EXPECT_EQ(helpContextFor(page().ComboBox1), 13);
+    EXPECT_EQ(helpContextFor(page().absoluteAngleBox), 9);
+    EXPECT_EQ(helpContextFor(page().leafTypeBox), 13);
 }
 
 TEST_F(WindowTest, TheTabSetAndTheLeafTypeItems) {
-    QTabBar& tabs = *page().TabSet1;
+    QTabBar& tabs = *page().tabSet;
     ASSERT_EQ(tabs.count(), 7);
     const Names expected{"Diameter", "Length",  "Angle", "Direction",
                          "Children", "Leaf...", "...   "};
@@ -144,7 +147,7 @@ TEST_F(WindowTest, TheTabSetAndTheLeafTypeItems) {
     // Along the bottom of the page.
     EXPECT_EQ(tabs.geometry().bottom(), page().height() - 1);
 
-    QComboBox& box = *page().ComboBox1;
+    QComboBox& box = *page().leafTypeBox;
     Names items;
     for (int i = 0; i < box.count(); ++i)
         items.push_back(box.itemText(i).toStdString());
@@ -154,12 +157,12 @@ TEST_F(WindowTest, TheTabSetAndTheLeafTypeItems) {
     // As designed, or wider where the font needs it for the longest item.
     EXPECT_GE(box.width(), 153);
     EXPECT_GE(box.width(), box.sizeHint().width());
-    EXPECT_EQ(page().Edit1->size(), QSize(57, 24));
-    EXPECT_EQ(page().graf1->size(), QSize(62, 42));
-    EXPECT_EQ(page().imagx1->size(), QSize(60, 40));
-    EXPECT_EQ(
-        page().mapTo(window().TabbedNotebook1->page(TMain::kPropertiesPage), page().graf2->pos()),
-        QPoint(248, 168));
+    EXPECT_EQ(page().rowEdits[0]->size(), QSize(57, 24));
+    EXPECT_EQ(page().rowPanels[0]->size(), QSize(62, 42));
+    EXPECT_EQ(page().rowThumbnails[0]->size(), QSize(60, 40));
+    EXPECT_EQ(page().mapTo(window().notebook->page(MainWindow::kPropertiesPage),
+                           page().rowPanels[1]->pos()),
+              QPoint(248, 168));
 }
 
 TEST_F(WindowTest, LoadShowsTheLevelsNumbers) {
@@ -168,9 +171,9 @@ TEST_F(WindowTest, LoadShowsTheLevelsNumbers) {
     model.levels[1].DiameterNoise = 100;
     model.levels[1].DiameterCuts = -3;
     selectLevel(1);
-    EXPECT_EQ(page().Edit1->text().toStdString(), "0.2");
-    EXPECT_EQ(page().Edit2->text().toStdString(), "100");
-    EXPECT_EQ(page().Edit3->text().toStdString(), "-3");
+    EXPECT_EQ(page().rowEdits[0]->text().toStdString(), "0.2");
+    EXPECT_EQ(page().rowEdits[1]->text().toStdString(), "100");
+    EXPECT_EQ(page().rowEdits[2]->text().toStdString(), "-3");
 }
 
 TEST_F(WindowTest, EnterStoresTheTabUpToTheFirstFieldThatFails) {
@@ -190,12 +193,12 @@ TEST_F(WindowTest, EnterStoresTheTabUpToTheFirstFieldThatFails) {
     for (const Case& c : cases) {
         const TLevel before = model.levels[0];
         dialogs.messages.clear();
-        typeInto(p.Edit1, "3.5");
-        typeInto(p.Edit2, "40");
-        typeInto(p.Edit3, "5");
-        typeInto(c.bad_row == 1 ? p.Edit2 : p.Edit3, c.bad_text);
-        p.imagx1->values.fill(77);  // as a closed editor would leave it
-        QTest::keyClick(p.Edit1, Qt::Key_Return);
+        typeInto(p.rowEdits[0], "3.5");
+        typeInto(p.rowEdits[1], "40");
+        typeInto(p.rowEdits[2], "5");
+        typeInto(c.bad_row == 1 ? p.rowEdits[1] : p.rowEdits[2], c.bad_text);
+        p.rowThumbnails[0]->values.fill(77);  // as a closed editor would leave it
+        QTest::keyClick(p.rowEdits[0], Qt::Key_Return);
 
         EXPECT_EQ(dialogs.texts(), Names{c.error});
         EXPECT_EQ(dialogs.messages.at(0).kind, Message::kError);
@@ -205,8 +208,9 @@ TEST_F(WindowTest, EnterStoresTheTabUpToTheFirstFieldThatFails) {
         EXPECT_EQ(now.DiameterCuts, before.DiameterCuts);
         EXPECT_EQ(now.DiameterProfile, before.DiameterProfile);
         // The box keeps what was typed.
-        EXPECT_EQ((c.bad_row == 1 ? p.Edit2 : p.Edit3)->text().toStdString(), c.bad_text);
-        QTest::keyClick(p.Edit1, Qt::Key_Escape);
+        EXPECT_EQ((c.bad_row == 1 ? p.rowEdits[1] : p.rowEdits[2])->text().toStdString(),
+                  c.bad_text);
+        QTest::keyClick(p.rowEdits[0], Qt::Key_Escape);
     }
 }
 
@@ -215,14 +219,14 @@ TEST_F(WindowTest, EscapeRestoresEveryBoxOfTheTab) {
     selectLevel(1);
     chooseTab(5);
     PropertyPage& p = page();
-    const Names loaded{p.Edit1->text().toStdString(), p.Edit2->text().toStdString(),
-                       p.Edit3->text().toStdString()};
-    typeInto(p.Edit1, "9");
-    typeInto(p.Edit2, "x");
-    typeInto(p.Edit3, "");
-    QTest::keyClick(p.Edit3, Qt::Key_Escape);
-    EXPECT_EQ((Names{p.Edit1->text().toStdString(), p.Edit2->text().toStdString(),
-                     p.Edit3->text().toStdString()}),
+    const Names loaded{p.rowEdits[0]->text().toStdString(), p.rowEdits[1]->text().toStdString(),
+                       p.rowEdits[2]->text().toStdString()};
+    typeInto(p.rowEdits[0], "9");
+    typeInto(p.rowEdits[1], "x");
+    typeInto(p.rowEdits[2], "");
+    QTest::keyClick(p.rowEdits[2], Qt::Key_Escape);
+    EXPECT_EQ((Names{p.rowEdits[0]->text().toStdString(), p.rowEdits[1]->text().toStdString(),
+                     p.rowEdits[2]->text().toStdString()}),
               loaded);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(model.levels[1].LeafSize, std::stod(loaded[0]));
@@ -230,19 +234,20 @@ TEST_F(WindowTest, EscapeRestoresEveryBoxOfTheTab) {
 
 TEST_F(WindowTest, LeavingABoxStoresTheTab) {
     showActive();
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
-    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    w.notebook->setPageIndex(MainWindow::kPropertiesPage);
     selectLevel(1);
     chooseTab(4);
     PropertyPage& p = page();
-    p.Edit1->setFocus();
-    typeInto(p.Edit1, "-7");
-    p.Edit2->setFocus();  // Tab to the next box
+    p.rowEdits[0]->setFocus();
+    typeInto(p.rowEdits[0], "-7");
+    p.rowEdits[1]->setFocus();  // Tab to the next box
     EXPECT_EQ(model.levels[1].ChildMin, -7);
-    typeInto(p.Edit2, "12");
-    QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, {},
-                      w.ListBox1->visualItemRect(w.ListBox1->item(0)).center());
+    typeInto(p.rowEdits[1], "12");
+    QTest::mouseClick(
+        w.levelPage().levelList->viewport(), Qt::LeftButton, {},
+        w.levelPage().levelList->visualItemRect(w.levelPage().levelList->item(0)).center());
     // Stored into the level that was shown, before the list moved on.
     EXPECT_EQ(model.levels[1].ChildMax, 12);
     EXPECT_EQ(model.levels.currentIndex(), 0);
@@ -254,21 +259,21 @@ TEST_F(WindowTest, EnterThenCtrlZInTheSameBoxUndoesTheStore) {
     addLevels(1);
     selectLevel(0);
     PropertyPage& p = page();
-    p.Edit1->setFocus();
-    const QString shown = p.Edit1->text();
+    p.rowEdits[0]->setFocus();
+    const QString shown = p.rowEdits[0]->text();
     const long double before = model.levels[0].MaxDiameter;
-    typeInto(p.Edit1, "2.5");
-    QTest::keyClick(p.Edit1, Qt::Key_Return);
+    typeInto(p.rowEdits[0], "2.5");
+    QTest::keyClick(p.rowEdits[0], Qt::Key_Return);
     ASSERT_EQ(model.levels[0].MaxDiameter, 2.5);
     // Once Enter has stored it, the keys belong to the window's history,
     // not to the box's own undo of the typing.
-    QTest::keyClick(p.Edit1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(p.rowEdits[0], Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(model.levels[0].MaxDiameter, before);
-    EXPECT_EQ(p.Edit1->text(), shown);
+    EXPECT_EQ(p.rowEdits[0]->text(), shown);
     EXPECT_EQ(model.levels.CountLevels(), 1) << "one step, not the Add before it";
-    QTest::keyClick(p.Edit1, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(p.rowEdits[0], Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(model.levels[0].MaxDiameter, 2.5);
-    EXPECT_EQ(p.Edit1->text(), "2.5");
+    EXPECT_EQ(p.rowEdits[0]->text(), "2.5");
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -277,9 +282,9 @@ TEST_F(WindowTest, ABoxsContextMenuIsNoExitEvenWithABadValue) {
     addLevels(1);
     selectLevel(0);
     PropertyPage& p = page();
-    p.Edit1->setFocus();
+    p.rowEdits[0]->setFocus();
     const long double before = model.levels[0].MaxDiameter;
-    typeInto(p.Edit1, "abc");
+    typeInto(p.rowEdits[0], "abc");
     // The menu may run a loop of its own or just pop up: either way it is
     // closed once it is up, and nothing may have been said by then.
     bool menu_seen = false;
@@ -291,17 +296,17 @@ TEST_F(WindowTest, ABoxsContextMenuIsNoExitEvenWithABadValue) {
         }
     };
     QTimer::singleShot(0, &p, closeMenu);
-    const QPoint at = p.Edit1->rect().center();
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, p.Edit1->mapToGlobal(at));
-    QApplication::sendEvent(p.Edit1, &menu);
+    const QPoint at = p.rowEdits[0]->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, p.rowEdits[0]->mapToGlobal(at));
+    QApplication::sendEvent(p.rowEdits[0], &menu);
     closeMenu();
     QApplication::processEvents();
     EXPECT_TRUE(menu_seen);
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().at(0);
-    EXPECT_EQ(p.Edit1->text(), "abc");
+    EXPECT_EQ(p.rowEdits[0]->text(), "abc");
     EXPECT_EQ(model.levels[0].MaxDiameter, before);
     // The text waits in the box for a store, which says why it fails.
-    QTest::keyClick(p.Edit1, Qt::Key_Return);
+    QTest::keyClick(p.rowEdits[0], Qt::Key_Return);
     EXPECT_EQ(dialogs.texts(), Names{"'abc' is not a valid floating point value"});
 }
 
@@ -310,13 +315,13 @@ TEST_F(WindowTest, TheCheckBoxIsStoredWhenClicked) {
     selectLevel(1);
     chooseTab(3);
     ASSERT_FALSE(model.levels[1].AbsoluteDir);
-    QTest::mouseClick(page().CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(page().absoluteAngleBox, Qt::LeftButton);
     EXPECT_TRUE(model.levels[1].AbsoluteDir);
     EXPECT_FALSE(model.levels[1].AbsoluteAngle);
     chooseTab(2);
-    EXPECT_FALSE(page().CheckBox1->isChecked());
+    EXPECT_FALSE(page().absoluteAngleBox->isChecked());
     chooseTab(3);
-    EXPECT_TRUE(page().CheckBox1->isChecked());
+    EXPECT_TRUE(page().absoluteAngleBox->isChecked());
 }
 
 TEST_F(WindowTest, SwitchingTabsLeavesNoCaptionOfTheOldTab) {
@@ -330,9 +335,9 @@ TEST_F(WindowTest, SwitchingTabsLeavesNoCaptionOfTheOldTab) {
     EXPECT_EQ(p.ThumbCaptions[1], ProfileCaptions{});
 
     profile_editor.answers = {std::nullopt, std::nullopt};
-    QTest::mouseClick(p.ImagX3, Qt::LeftButton);
+    QTest::mouseClick(p.rowThumbnails[2], Qt::LeftButton);
     chooseTab(0);
-    QTest::mouseClick(p.imagx1, Qt::LeftButton);
+    QTest::mouseClick(p.rowThumbnails[0], Qt::LeftButton);
     ASSERT_EQ(profile_editor.calls.size(), 2u);
     const auto texts = [](const ProfileCaptions& c) {
         Names out;
@@ -367,7 +372,7 @@ TEST_F(WindowTest, ThumbnailPixels) {
         model.levels[0].DiameterProfile.values = c.values;
         selectLevel(0);
         page().LoadPage(0);
-        TImageX& thumb = *page().imagx1;
+        TImageX& thumb = *page().rowThumbnails[0];
         QImage shown(thumb.size(), QImage::Format_RGB32);
         shown.fill(Qt::red);
         thumb.render(&shown);
@@ -389,14 +394,14 @@ TEST_F(WindowTest, TheEditorsProfileComesBackAndTheTabIsStored) {
     PropertyPage& p = page();
     const ProfileValues loaded = model.levels[1].DiameterProfile.values;
     const int16_t sum = model.levels[1].DiameterProfile.sum;
-    typeInto(p.Edit1, "55");  // typed, not stored yet
+    typeInto(p.rowEdits[0], "55");  // typed, not stored yet
     profile_editor.answers.push_back(filled(200));
-    QTest::mouseClick(p.imagx1, Qt::LeftButton);
+    QTest::mouseClick(p.rowThumbnails[0], Qt::LeftButton);
 
     ASSERT_EQ(profile_editor.calls.size(), 1u);
     EXPECT_EQ(profile_editor.calls[0].values, loaded);
-    EXPECT_EQ(p.imagx1->values, filled(200));
-    EXPECT_EQ(p.imagx1->bitmap.pixel(30, 0) & 0xffffff, 0u);  // redrawn black
+    EXPECT_EQ(p.rowThumbnails[0]->values, filled(200));
+    EXPECT_EQ(p.rowThumbnails[0]->bitmap.pixel(30, 0) & 0xffffff, 0u);  // redrawn black
     EXPECT_EQ(model.levels[1].DiameterProfile.values, filled(200));
     EXPECT_EQ(model.levels[1].DiameterProfile.sum, sum);  // readers recompute it
     EXPECT_EQ(model.levels[1].MaxDiameter, 55);
@@ -409,15 +414,15 @@ TEST_F(WindowTest, AProfileWaitsInTheThumbnailUntilTheTabStores) {
     selectLevel(0);
     PropertyPage& p = page();
     const ProfileValues loaded = model.levels[0].DiameterProfile.values;
-    typeInto(p.Edit1, "big");
+    typeInto(p.rowEdits[0], "big");
     profile_editor.answers.push_back(filled(10));
-    p.imagx1Click();
+    p.thumbnailClicked(0);
     EXPECT_EQ(dialogs.texts(), Names{"'big' is not a valid floating point value"});
-    EXPECT_EQ(p.imagx1->values, filled(10));
+    EXPECT_EQ(p.rowThumbnails[0]->values, filled(10));
     EXPECT_EQ(model.levels[0].DiameterProfile.values, loaded);
 
-    typeInto(p.Edit1, "2");
-    QTest::keyClick(p.Edit1, Qt::Key_Return);
+    typeInto(p.rowEdits[0], "2");
+    QTest::keyClick(p.rowEdits[0], Qt::Key_Return);
     EXPECT_EQ(model.levels[0].DiameterProfile.values, filled(10));
     EXPECT_EQ(model.levels[0].MaxDiameter, 2);
 }
@@ -427,7 +432,7 @@ TEST_F(WindowTest, AThumbnailOpensFromTheKeyboard) {
     selectLevel(1);
     chooseTab(6);
     profile_editor.answers.push_back(filled(3));
-    QTest::keyClick(page().graf2, Qt::Key_Space);
+    QTest::keyClick(page().rowPanels[1], Qt::Key_Space);
     ASSERT_EQ(profile_editor.calls.size(), 1u);
     EXPECT_EQ(profile_editor.calls[0].captions[3].toStdString(),
               "Direction (middle is to earth, sides to sky)");
@@ -440,10 +445,10 @@ TEST_F(WindowTest, TabGoesRowByRowFromEachBoxToItsThumbnail) {
     // thumbnail opens the editor on that row's profile.
     addLevels(2);
     showActive();
-    window().TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    window().notebook->setPageIndex(MainWindow::kPropertiesPage);
     PropertyPage& p = page();
-    const std::array<QLineEdit*, 3> boxes{p.Edit1, p.Edit2, p.Edit3};
-    const std::array<ThumbnailPanel*, 3> panels{p.graf1, p.graf2, p.graf3};
+    const std::array<QLineEdit*, 3> boxes{p.rowEdits[0], p.rowEdits[1], p.rowEdits[2]};
+    const std::array<ThumbnailPanel*, 3> panels{p.rowPanels[0], p.rowPanels[1], p.rowPanels[2]};
     const auto names = [&](const std::vector<QWidget*>& widgets) {
         Names out;
         for (const QWidget* w : widgets) {
@@ -499,16 +504,16 @@ TEST_F(WindowTest, DeleteRenewsTheRowsForTheLevelNowSelected) {
     addLevels(3);
     selectLevel(0);
     chooseTab(1);
-    EXPECT_FALSE(page().graf1->isVisibleTo(&page()));
+    EXPECT_FALSE(page().rowPanels[0]->isVisibleTo(&page()));
     selectLevel(1);
-    EXPECT_TRUE(page().graf1->isVisibleTo(&page()));
-    window().BitBtn6Click();  // level 1 is selected now
-    EXPECT_FALSE(page().graf1->isVisibleTo(&page()));
+    EXPECT_TRUE(page().rowPanels[0]->isVisibleTo(&page()));
+    window().levelPage().deleteClicked();  // level 1 is selected now
+    EXPECT_FALSE(page().rowPanels[0]->isVisibleTo(&page()));
     chooseTab(5);
-    EXPECT_TRUE(page().ComboBox1->isVisibleTo(&page()));
+    EXPECT_TRUE(page().leafTypeBox->isVisibleTo(&page()));
     chooseTab(0);
-    EXPECT_EQ(page().lab1->text().toStdString(), "Max diameter:");
-    EXPECT_EQ(page().Edit1->text().toStdString(), formatGeneral(model.levels[0].MaxDiameter));
+    EXPECT_EQ(page().rowCaptions[0]->text().toStdString(), "Max diameter:");
+    EXPECT_EQ(page().rowEdits[0]->text().toStdString(), formatGeneral(model.levels[0].MaxDiameter));
 }
 
 TEST_F(WindowTest, DeletingTheOnlyLevelHidesEveryRow) {
@@ -516,7 +521,7 @@ TEST_F(WindowTest, DeletingTheOnlyLevelHidesEveryRow) {
     selectLevel(0);
     chooseTab(5);
     ASSERT_FALSE(shownControls(page()).empty());
-    window().BitBtn6Click();
+    window().levelPage().deleteClicked();
     EXPECT_EQ(shownControls(page()), Names{});
     EXPECT_EQ(page().ThumbCaptions[0], ProfileCaptions{});
 }

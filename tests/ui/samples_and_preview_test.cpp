@@ -13,9 +13,9 @@
 
 #include "grow/growth.h"
 #include "tree/error.h"
-#include "ui/preview/preview_view.h"
 #include "ui/file_page/sample_source.h"
 #include "ui/main_window/tabbed_notebook.h"
+#include "ui/preview/preview_view.h"
 #include "ui/view_pane/view_area.h"
 #include "window_fixture.h"
 
@@ -58,31 +58,31 @@ int drawnPixels(const QImage& picture) {
 
 class SamplesTest : public WindowTest {
   protected:
-    TMain& windowWithSamples() {
-        TMain& w = window();
-        w.setSamples(&samples);
+    MainWindow& windowWithSamples() {
+        MainWindow& w = window();
+        w.filePage().setSamples(&samples);
         return w;
     }
     FakeSamples samples;
 };
 
 TEST_F(SamplesTest, APickedSampleIsLoadedUnderNoNameWithItsSeed) {
-    TMain& w = windowWithSamples();
+    MainWindow& w = windowWithSamples();
     addLevels(3);
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     dialogs.choose_answers.push_back(1);
-    w.SamplesClick();
+    w.filePage().samplesClicked();
 
     ASSERT_EQ(dialogs.choices.size(), 1u);
     EXPECT_EQ(dialogs.choices[0].items, (QStringList{"one", "two"}));
     EXPECT_EQ(model.levels.CountLevels(), 2);
-    EXPECT_EQ(w.ListBox1->count(), 2);
+    EXPECT_EQ(w.levelPage().levelList->count(), 2);
     EXPECT_TRUE(model.segments.empty());
-    EXPECT_EQ(w.Label3->text().toStdString(), "(noname)");
-    EXPECT_EQ(w.TabbedNotebook1->pageIndex(), TMain::kPropertiesPage);
+    EXPECT_EQ(w.filePage().fileNameLabel->text().toStdString(), "(noname)");
+    EXPECT_EQ(w.notebook->pageIndex(), MainWindow::kPropertiesPage);
 
     // Grow draws from the sample's seed: the same tree as a fresh Random(77).
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     const SampleTree expected_tree = samples.load("two");
     SegmentList expected;
     Random rnd(77);
@@ -92,10 +92,10 @@ TEST_F(SamplesTest, APickedSampleIsLoadedUnderNoNameWithItsSeed) {
 }
 
 TEST_F(SamplesTest, TheDialogOffersEverySampleWithItsDescriptionAndPicture) {
-    TMain& w = windowWithSamples();
+    MainWindow& w = windowWithSamples();
     samples.listed = {"broken", "one", "two"};
     dialogs.choose_answers.push_back(std::nullopt);
-    w.SamplesClick();
+    w.filePage().samplesClicked();
 
     ASSERT_EQ(dialogs.choices.size(), 1u);
     const ScriptedDialogs::Choice& offered = dialogs.choices[0];
@@ -119,15 +119,15 @@ TEST_F(SamplesTest, ASampleShowsItsLevelsFromTheTopOfTheList) {
     // The list scrolled down to a late level before; the sample's two
     // levels fit, and show from Branch1 with no blank row above or below.
     showActive();
-    TMain& w = windowWithSamples();
-    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
-    QListWidget& list = *w.ListBox1;
+    MainWindow& w = windowWithSamples();
+    w.notebook->setPageIndex(MainWindow::kPropertiesPage);
+    QListWidget& list = *w.levelPage().levelList;
     addLevels(8);
     list.setCurrentRow(7);
     QApplication::processEvents();
     ASSERT_GT(list.verticalScrollBar()->value(), 0);
     dialogs.choose_answers.push_back(1);
-    w.SamplesClick();
+    w.filePage().samplesClicked();
     QApplication::processEvents();
     ASSERT_EQ(list.count(), 2);
     ASSERT_LE(2 * list.sizeHintForRow(0), list.viewport()->height());
@@ -137,62 +137,62 @@ TEST_F(SamplesTest, ASampleShowsItsLevelsFromTheTopOfTheList) {
 }
 
 TEST_F(SamplesTest, CancelAndNoSamplesChangeNothing) {
-    TMain& w = windowWithSamples();
+    MainWindow& w = windowWithSamples();
     addLevels(2);
     dialogs.choose_answers.push_back(std::nullopt);
-    w.SamplesClick();
+    w.filePage().samplesClicked();
     EXPECT_EQ(model.levels.CountLevels(), 2);
     EXPECT_TRUE(dialogs.messages.empty());
 
-    w.setSamples(nullptr);
-    w.SamplesClick();
+    w.filePage().setSamples(nullptr);
+    w.filePage().samplesClicked();
     EXPECT_EQ(dialogs.texts(), Names{"No sample trees were found beside the program."});
     EXPECT_EQ(model.levels.CountLevels(), 2);
 }
 
 TEST_F(WindowTest, PlantAsksBeforeAVeryLargeModel) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
-    w.BitBtn10Click();
-    w.setPlantSizeLimit(1000);  // bytes: this small tree is larger
+    w.levelPage().growClicked();
+    w.filePage().setPlantSizeLimit(1000);  // bytes: this small tree is larger
     dialogs.confirm_answers.push_back(false);
     dialogs.save_answers.push_back(FileAnswer{qpath("big.cob"), 1});
-    w.PlantCommand();
+    w.filePage().plantClicked();
     ASSERT_EQ(dialogs.confirmations.size(), 1u);
     EXPECT_NE(dialogs.confirmations[0].find("The model would take about "), std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(qpath("big.cob")));
 
     dialogs.confirm_answers.push_back(true);
     dialogs.save_answers.push_back(FileAnswer{qpath("big.cob"), 1});
-    w.PlantCommand();
+    w.filePage().plantClicked();
     EXPECT_TRUE(QFileInfo::exists(qpath("big.cob")));
 }
 
 TEST_F(WindowTest, ShadedPreviewTakesTheWireframesPlaceAndGivesItBack) {
-    TMain& w = window();
+    MainWindow& w = window();
     w.show();
     addLevels(2);
-    w.BitBtn10Click();
-    ASSERT_FALSE(w.Shaded1->isChecked());
-    EXPECT_TRUE(w.ViewArea1->isVisible());
-    EXPECT_FALSE(w.Preview1->isVisible());
+    w.levelPage().growClicked();
+    ASSERT_FALSE(w.viewPane().shadedPreviewAction->isChecked());
+    EXPECT_TRUE(w.viewPane().viewArea->isVisible());
+    EXPECT_FALSE(w.viewPane().preview->isVisible());
 
-    w.Shaded1->setChecked(true);
-    w.Shaded1Click();
-    EXPECT_TRUE(w.Preview1->isVisible());
-    EXPECT_FALSE(w.ViewArea1->isVisible());
-    EXPECT_EQ(w.Preview1->geometry(), w.ViewArea1->geometry());
+    w.viewPane().shadedPreviewAction->setChecked(true);
+    w.viewPane().shadedPreviewClicked();
+    EXPECT_TRUE(w.viewPane().preview->isVisible());
+    EXPECT_FALSE(w.viewPane().viewArea->isVisible());
+    EXPECT_EQ(w.viewPane().preview->geometry(), w.viewPane().viewArea->geometry());
     // Offscreen there is no OpenGL: the preview says so, nothing breaks, and
     // the view commands go on.
-    if (!w.Preview1->glAvailable()) {
-        EXPECT_EQ(w.Preview1->message().toStdString(), kNoOpenGlText);
+    if (!w.viewPane().preview->glAvailable()) {
+        EXPECT_EQ(w.viewPane().preview->message().toStdString(), kNoOpenGlText);
     }
-    w.ScrollBar1->setValue(3);
+    w.viewPane().turnBar->setValue(3);
 
-    w.Shaded1->setChecked(false);
-    w.Shaded1Click();
-    EXPECT_TRUE(w.ViewArea1->isVisible());
-    EXPECT_FALSE(w.Preview1->isVisible());
+    w.viewPane().shadedPreviewAction->setChecked(false);
+    w.viewPane().shadedPreviewClicked();
+    EXPECT_TRUE(w.viewPane().viewArea->isVisible());
+    EXPECT_FALSE(w.viewPane().preview->isVisible());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_F(WindowTest, Screenshots) {
     const std::optional<QDir> out = screenshotFolder();
     if (!out)
         GTEST_SKIP() << "VIMBLE_SCREENSHOT_DIR is not set";
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(3);
     // The added levels grow straight up along their parents; lean the
     // branches out as a user would on the Angle tab, so the picture shows a
@@ -37,16 +37,16 @@ TEST_F(WindowTest, Screenshots) {
     model.levels[2].Length = 1.2;
     w.resize(760, 480);
     dialogs.input_answers.push_back(QStringLiteral("40"));
-    w.Zoom1Click();
-    w.BitBtn10Click();
+    w.viewPane().zoomClicked();
+    w.levelPage().growClicked();
     ASSERT_TRUE(dialogs.messages.empty());
-    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    w.notebook->setPageIndex(MainWindow::kPropertiesPage);
     w.show();
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(out->filePath("main-window.png")));
 
-    w.Side1->trigger();
-    w.TabbedNotebook1->setPageIndex(TMain::kFilePage);
+    w.viewPane().sideViewAction->trigger();
+    w.notebook->setPageIndex(MainWindow::kFilePage);
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(out->filePath("main-window-side.png")));
 }
@@ -57,7 +57,7 @@ TEST_F(WindowTest, ScreenshotsOfTheWorkingWindow) {
     const std::optional<QDir> out = screenshotFolder();
     if (!out)
         GTEST_SKIP() << "VIMBLE_SCREENSHOT_DIR is not set";
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(4);
     // Branches leaning out, with leaves on the twigs.
     for (int i = 1; i < model.levels.CountLevels(); ++i) {
@@ -69,15 +69,15 @@ TEST_F(WindowTest, ScreenshotsOfTheWorkingWindow) {
     model.levels[3].Length = 0.4;
     w.resize(900, 560);
     w.show();
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     ASSERT_TRUE(dialogs.messages.empty());
     // Turned and tilted with the mouse, then framed.
-    ViewArea& view = *w.ViewArea1;
+    ViewArea& view = *w.viewPane().viewArea;
     QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, {100, 100});
     QTest::mouseMove(&view, {140, 130});
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, {140, 130});
-    w.Fit1->trigger();
-    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    w.viewPane().fitAction->trigger();
+    w.notebook->setPageIndex(MainWindow::kPropertiesPage);
     selectLevel(1);
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(out->filePath("main-window-fit.png")));

@@ -43,7 +43,7 @@ class SeedTest : public WindowTest {
             model.levels[i].LeafNumber = 6;
         }
     }
-    SeedBox& seedBox() { return *window().StatusLine1->Seed; }
+    SeedBox& seedBox() { return *window().statusLine->Seed; }
     uint64_t shownSeed() { return std::stoull(seedBox().seedText().toStdString()); }
     void typeSeed(const QString& seed) {
         seedBox().SeedEdit->setFocus();
@@ -53,10 +53,10 @@ class SeedTest : public WindowTest {
 
 TEST_F(SeedTest, EveryGrowTakesAFreshSeedAndShowsIt) {
     addBranchingLevels();
-    window().BitBtn10Click();
+    window().levelPage().growClicked();
     const uint64_t first = shownSeed();
     const SegmentList first_tree = model.segments;
-    window().BitBtn10Click();
+    window().levelPage().growClicked();
     EXPECT_NE(shownSeed(), first);
     EXPECT_FALSE(sameSegments(model.segments, first_tree));
     EXPECT_FALSE(seedBox().kept());
@@ -65,11 +65,11 @@ TEST_F(SeedTest, EveryGrowTakesAFreshSeedAndShowsIt) {
 
 TEST_F(SeedTest, AKeptSeedGrowsTheSameTreeAgain) {
     addBranchingLevels();
-    window().BitBtn10Click();
+    window().levelPage().growClicked();
     const uint64_t seed = shownSeed();
     const SegmentList tree = model.segments;
     seedBox().KeepBox->setChecked(true);
-    window().BitBtn10Click();
+    window().levelPage().growClicked();
     EXPECT_EQ(shownSeed(), seed);
     EXPECT_TRUE(sameSegments(model.segments, tree));
 }
@@ -78,13 +78,13 @@ TEST_F(SeedTest, ATypedSeedGrowsAndPlantsWhatTheCommandLineDoes) {
     addBranchingLevels();
     typeSeed(QStringLiteral("4242"));
     EXPECT_TRUE(seedBox().kept()) << "typing a seed keeps it";
-    window().BitBtn10Click();
+    window().levelPage().growClicked();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.texts().at(0);
     dialogs.save_answers.push_back(FileAnswer{qpath("window.cob"), 1});
-    window().PlantCommand();
+    window().filePage().plantClicked();
     // Plant again: the same tree plants the same file every time.
     dialogs.save_answers.push_back(FileAnswer{qpath("again.cob"), 1});
-    window().PlantCommand();
+    window().filePage().plantClicked();
     ASSERT_TRUE(dialogs.messages.empty()) << dialogs.texts().at(0);
 
     // What `vimble plant TREE OUT --seed 4242` does with the same levels.
@@ -105,36 +105,36 @@ TEST_F(SeedTest, ASeedThatIsNoNumberStopsGrow) {
         dialogs.messages.clear();
         seedBox().SeedEdit->setText(QString::fromUtf8(typed));
         seedBox().setKept(true);
-        window().BitBtn10Click();
+        window().levelPage().growClicked();
         ASSERT_EQ(dialogs.texts(), std::vector<std::string>{invalidSeedText(typed)}) << typed;
         EXPECT_TRUE(model.segments.empty()) << typed;
     }
     // Blanks around the digits are no part of the number.
     dialogs.messages.clear();
     seedBox().SeedEdit->setText(QStringLiteral(" 18446744073709551615 "));
-    window().BitBtn10Click();
+    window().levelPage().growClicked();
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(seedBox().seedText().toStdString(), "18446744073709551615");
 }
 
 TEST_F(SeedTest, TheStatusLineCountsTheGrownTree) {
     addBranchingLevels();
-    EXPECT_EQ(window().StatusLine1->shownText().toStdString(), "No tree grown");
-    window().BitBtn10Click();
-    const std::string shown = window().StatusLine1->shownText().toStdString();
+    EXPECT_EQ(window().statusLine->shownText().toStdString(), "No tree grown");
+    window().levelPage().growClicked();
+    const std::string shown = window().statusLine->shownText().toStdString();
     const std::string segments = std::to_string(model.segments.size() - 1) + " segments";
     EXPECT_EQ(shown.rfind("3 levels \u00b7 " + segments + " \u00b7 ", 0), 0u) << shown;
     EXPECT_NE(shown.find(" leaves \u00b7 "), std::string::npos) << shown;
 
     dialogs.save_answers.push_back(FileAnswer{qpath("tree.cob"), 1});
-    window().PlantCommand();
-    const std::string planted = window().StatusLine1->shownText().toStdString();
+    window().filePage().plantClicked();
+    const std::string planted = window().statusLine->shownText().toStdString();
     EXPECT_EQ(planted.rfind("Planted tree.cob: ", 0), 0u) << planted;
     EXPECT_NE(planted.find(" vertices, "), std::string::npos) << planted;
 
     dialogs.question_answers.push_back(SaveAnswer::kDiscard);
-    window().BitBtn7Click();
-    EXPECT_EQ(window().StatusLine1->shownText().toStdString(), "No tree grown");
+    window().filePage().newClicked();
+    EXPECT_EQ(window().statusLine->shownText().toStdString(), "No tree grown");
 }
 
 TEST(StatusText, LargeCountsKeepTheLineShort) {

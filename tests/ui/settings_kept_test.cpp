@@ -335,7 +335,7 @@ using Names = std::vector<std::string>;
 
 TEST_F(WindowTest, TheSettingsNoticeIsShownOnceWhenTheWindowIsUp) {
     writeFile(settingsPath(), std::string("\0junk", 5));
-    TMain& w = window();
+    MainWindow& w = window();
     EXPECT_TRUE(dialogs.messages.empty()) << "before there is a window to show it over";
     w.show();
     QApplication::processEvents();
@@ -363,7 +363,7 @@ TEST_F(WindowTest, TheSettingsNoticeIsShownOnceWhenTheWindowIsUp) {
 
 TEST_F(WindowTest, APipeAsTheSettingsFileIsToldOfAndLeftAlone) {
     ASSERT_EQ(::mkfifo(settingsPath().c_str(), 0600), 0);
-    TMain& w = window();
+    MainWindow& w = window();
     w.show();
     QApplication::processEvents();
     EXPECT_EQ(dialogs.texts(),
@@ -386,9 +386,9 @@ TEST_F(WindowTest, AFolderAsTheSettingsFileIsNamedAsOneAtTheEnd) {
 
 TEST_F(WindowTest, TheUsersOwnSectionsOutliveASession) {
     writeFile(settingsPath(), "[View]\nZoom=3\nMine=1\n[Tools]\nEditor=vi\n");
-    TMain& w = window();
+    MainWindow& w = window();
     dialogs.input_answers.push_back(QString("2.5"));
-    w.Zoom1Click();
+    w.viewPane().zoomClicked();
     closeWindow();
     const std::string text = readWholeFile(settingsPath());
     EXPECT_NE(text.find("Zoom=2.5\nAutoRedraw=1\nDrawWidth=1\nMine=1\n"), std::string::npos)

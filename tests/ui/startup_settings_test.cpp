@@ -21,15 +21,15 @@ constexpr double kPi = std::numbers::pi;
 using Names = std::vector<std::string>;
 
 TEST_F(WindowTest, WithoutASettingsFileTheDefaultsApply) {
-    TMain& w = window();
+    MainWindow& w = window();
     EXPECT_EQ(w.font().family().toStdString(), "MS Sans Serif");
     EXPECT_EQ(w.font().pointSize(), 10);
     EXPECT_FALSE(w.font().bold());
-    EXPECT_EQ(w.viewState().Zoom, 10);
-    EXPECT_EQ(w.viewState().CurZradians, 0);
-    EXPECT_EQ(w.viewState().CurXYradians, 0);
-    EXPECT_TRUE(w.Autoredraw1->isChecked());
-    EXPECT_TRUE(w.Width1->isChecked());
+    EXPECT_EQ(w.viewPane().viewState().Zoom, 10);
+    EXPECT_EQ(w.viewPane().viewState().CurZradians, 0);
+    EXPECT_EQ(w.viewPane().viewState().CurXYradians, 0);
+    EXPECT_TRUE(w.viewPane().autoRedrawAction->isChecked());
+    EXPECT_TRUE(w.viewPane().drawWidthAction->isChecked());
     EXPECT_EQ(w.windowTitle().toStdString(), "Vimble ..");
     // The leaf shapes are filled in when the window is created.
     EXPECT_EQ(model.shapes[kUserLeaf].LastPoint, 0);
@@ -50,11 +50,11 @@ class StartAnglesTest : public WindowTest, public ::testing::WithParamInterface<
 TEST_P(StartAnglesTest, StoredAnglesGoThroughTheScrollBars) {
     const StartCase& c = GetParam();
     writeFile(settingsPath(), c.file);
-    TMain& w = window();
-    EXPECT_EQ(w.ScrollBar1->value(), c.turn_bar);
-    EXPECT_EQ(w.ScrollBar2->value(), c.tilt_bar);
-    EXPECT_DOUBLE_EQ(w.viewState().CurZradians, c.cur_z);
-    EXPECT_DOUBLE_EQ(w.viewState().CurXYradians, c.cur_xy);
+    MainWindow& w = window();
+    EXPECT_EQ(w.viewPane().turnBar->value(), c.turn_bar);
+    EXPECT_EQ(w.viewPane().tiltBar->value(), c.tilt_bar);
+    EXPECT_DOUBLE_EQ(w.viewPane().viewState().CurZradians, c.cur_z);
+    EXPECT_DOUBLE_EQ(w.viewPane().viewState().CurXYradians, c.cur_xy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,7 +81,7 @@ class StartFontTest : public WindowTest, public ::testing::WithParamInterface<Fo
 TEST_P(StartFontTest, FontKeysSetTheWindowFont) {
     const FontCase& c = GetParam();
     writeFile(settingsPath(), c.file);
-    TMain& w = window();
+    MainWindow& w = window();
     EXPECT_EQ(w.font().pointSize(), c.points);
     EXPECT_EQ(w.font().bold(), c.bold);
 }
@@ -97,22 +97,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowTest, StoredMarksAndZoomAreApplied) {
     writeFile(settingsPath(), "[View]\nUsrZradians=0.5\nZoom=2.5\nAutoRedraw=0\nDrawWidth=0\n");
-    TMain& w = window();
-    EXPECT_FALSE(w.Autoredraw1->isChecked());
-    EXPECT_FALSE(w.viewState().AutoRedraw);
-    EXPECT_FALSE(w.Width1->isChecked());
-    EXPECT_FALSE(w.viewState().DrawWidth);
-    EXPECT_EQ(w.viewState().Zoom, 2.5L);
-    EXPECT_DOUBLE_EQ(w.viewState().UsrZradians, 0.5);
+    MainWindow& w = window();
+    EXPECT_FALSE(w.viewPane().autoRedrawAction->isChecked());
+    EXPECT_FALSE(w.viewPane().viewState().AutoRedraw);
+    EXPECT_FALSE(w.viewPane().drawWidthAction->isChecked());
+    EXPECT_FALSE(w.viewPane().viewState().DrawWidth);
+    EXPECT_EQ(w.viewPane().viewState().Zoom, 2.5L);
+    EXPECT_DOUBLE_EQ(w.viewPane().viewState().UsrZradians, 0.5);
 }
 
 TEST_F(WindowTest, WithAutoOffTheFirstPaintShowsTheHintEvenWhenABarMoved) {
     // The stored turn moves the turn bar while the window is made; that
     // redraw has nothing to draw and must not replace the first plain paint.
     writeFile(settingsPath(), "[View]\nCurZradians=0.628318530717959\nAutoRedraw=0\n");
-    TMain& w = window();
-    EXPECT_EQ(w.ScrollBar1->value(), 2);
-    EXPECT_FALSE(w.ViewArea1->treeDrawPending());
+    MainWindow& w = window();
+    EXPECT_EQ(w.viewPane().turnBar->value(), 2);
+    EXPECT_FALSE(w.viewPane().viewArea->treeDrawPending());
     const QImage first = renderView();
     bool hint_ink = false;
     for (int y = 16; y < 32; ++y)
@@ -146,11 +146,11 @@ TEST_F(WindowTest, ClosingWritesTheViewAsTheUserLeftIt) {
     writeFile(settingsPath(),
               "[Font]\nSize=0x0C\nBold=1\n[View]\nCurZradians=0.2\n"
               "[Slider]\nQuants=7\n[LeafSet]\nSnapTo=1\n");
-    TMain& w = window();
-    w.ScrollBar2->setValue(-1);
-    w.Autoredraw1->trigger();
+    MainWindow& w = window();
+    w.viewPane().tiltBar->setValue(-1);
+    w.viewPane().autoRedrawAction->trigger();
     dialogs.input_answers.push_back(QString("2.5"));
-    w.Zoom1Click();
+    w.viewPane().zoomClicked();
     closeWindow();
 
     const IniFile ini = IniFile::load(settingsPath());
@@ -169,13 +169,13 @@ TEST_F(WindowTest, ClosingWritesTheViewAsTheUserLeftIt) {
 // default and written at the end, as any other zoom.
 TEST_F(WindowTest, AZoomNearTheTopOfTheRangeSurvivesTheSession) {
     writeFile(settingsPath(), "[View]\nZoom=1.5E38\n[Slider]\nDeviation=1.6e38\n");
-    TMain& w = window();
-    EXPECT_EQ(w.viewState().Zoom, roundToReal48(1.5e38L));
+    MainWindow& w = window();
+    EXPECT_EQ(w.viewPane().viewState().Zoom, roundToReal48(1.5e38L));
     dialogs.input_answers.push_back(QString("1.6e38"));
-    w.Zoom1Click();
+    w.viewPane().zoomClicked();
     dialogs.input_answers.push_back(std::nullopt);  // Cancel: the default text comes back
-    w.Zoom1Click();
-    EXPECT_EQ(w.viewState().Zoom, roundToReal48(1.6e38L));
+    w.viewPane().zoomClicked();
+    EXPECT_EQ(w.viewPane().viewState().Zoom, roundToReal48(1.6e38L));
     closeWindow();
 
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().front();
@@ -188,7 +188,7 @@ TEST_F(WindowTest, AFailedSettingsWriteIsReported) {
     // The settings "folder" is a plain file, so nothing can be written there.
     writeFile(path("blocker"), "not a folder");
     const std::string unwritable = path("blocker") + "/Vimble.Ini";
-    { TMain w(model, dialogs, help, unwritable); }
+    { MainWindow w(model, dialogs, help, unwritable); }
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.starts_with("Unable to write to " + unwritable + ": "))
         << dialogs.messages[0].text;
@@ -196,11 +196,11 @@ TEST_F(WindowTest, AFailedSettingsWriteIsReported) {
 }
 
 TEST_F(WindowTest, CloseEndsTheProgramLikeTheCloseBox) {
-    TMain& w = window();
+    MainWindow& w = window();
     w.show();
     int closings = 0;
-    QObject::connect(&w, &TMain::closing, [&closings] { ++closings; });
-    QTest::mouseClick(w.BitBtn4, Qt::LeftButton);
+    QObject::connect(&w, &MainWindow::closing, [&closings] { ++closings; });
+    QTest::mouseClick(w.filePage().closeButton, Qt::LeftButton);
     EXPECT_EQ(closings, 1);
     EXPECT_FALSE(w.isVisible());
     w.show();

@@ -25,12 +25,12 @@
 #include "sample_leaf.h"
 #include "tree/level.h"
 #include "tree/numeric.h"
-#include "ui/level_page/description_history.h"
 #include "ui/editors/leaf_marker.h"
 #include "ui/editors/leaf_shape_editor.h"
+#include "ui/level_page/description_history.h"
 #include "ui/level_page/seed_box.h"
-#include "ui/main_window/status_line.h"
 #include "ui/level_page/thumbnail.h"
+#include "ui/main_window/status_line.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {
@@ -71,7 +71,7 @@ class UndoTest : public WindowTest {
             s.levels.push_back(level);
         s.selected = model.levels.currentIndex();
         s.user_leaf = model.shapes[kUserLeaf];
-        s.file = window().Label3->text().toStdString();
+        s.file = window().filePage().fileNameLabel->text().toStdString();
         return s;
     }
 
@@ -84,24 +84,25 @@ class UndoTest : public WindowTest {
                 << "level " << i + 1;
         EXPECT_EQ(model.levels.currentIndex(), want.selected);
         EXPECT_EQ(model.shapes[kUserLeaf], want.user_leaf);
-        EXPECT_EQ(window().Label3->text().toStdString(), want.file);
+        EXPECT_EQ(window().filePage().fileNameLabel->text().toStdString(), want.file);
         // The list box has one item a level, the selected one marked, and the
         // rows show the selected level's values.
-        TMain& w = window();
-        ASSERT_EQ(w.ListBox1->count(), model.levels.CountLevels());
-        for (int i = 0; i < w.ListBox1->count(); ++i)
-            EXPECT_EQ(w.ListBox1->item(i)->text().toStdString(), "Branch" + std::to_string(i + 1));
+        MainWindow& w = window();
+        ASSERT_EQ(w.levelPage().levelList->count(), model.levels.CountLevels());
+        for (int i = 0; i < w.levelPage().levelList->count(); ++i)
+            EXPECT_EQ(w.levelPage().levelList->item(i)->text().toStdString(),
+                      "Branch" + std::to_string(i + 1));
         if (const std::optional<int> selected = model.levels.currentIndex()) {
-            EXPECT_EQ(w.ListBox1->currentRow(), *selected);
-            EXPECT_TRUE(page().lab1->isVisibleTo(&page()));
+            EXPECT_EQ(w.levelPage().levelList->currentRow(), *selected);
+            EXPECT_TRUE(page().rowCaptions[0]->isVisibleTo(&page()));
             const TLevel copy = model.levels[*selected];
             // Loading the page again shows nothing else than it shows now.
-            const QString shown = page().Edit1->text();
+            const QString shown = page().rowEdits[0]->text();
             page().LoadPage(page().currentTab());
-            EXPECT_EQ(page().Edit1->text(), shown);
+            EXPECT_EQ(page().rowEdits[0]->text(), shown);
             EXPECT_EQ(differences(model.levels[*selected], copy), Names{});
         } else {
-            EXPECT_FALSE(page().lab1->isVisibleTo(&page()));
+            EXPECT_FALSE(page().rowCaptions[0]->isVisibleTo(&page()));
         }
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().at(0);
     }
@@ -139,13 +140,13 @@ std::optional<int> selectionAfter(const Selects& rule, std::optional<int> before
 }
 
 TEST_F(UndoTest, AChainOfEveryKindOfEditGoesBackAndForthFieldForField) {
-    TMain& w = window();
+    MainWindow& w = window();
     showActive();
     // A file to Get at the end of the chain.
     addLevels(1);
     model.levels[0].Length = 7;
     const QString other = saveAs("other.dat");
-    w.BitBtn7Click();
+    w.filePage().newClicked();
     ASSERT_TRUE(model.levels.empty());
 
     std::vector<State> states{now()};
@@ -162,38 +163,38 @@ TEST_F(UndoTest, AChainOfEveryKindOfEditGoesBackAndForthFieldForField) {
     const auto level = [](int index) { return Selects{Selects::kTheLevelItChanged, index}; };
 
     for (int i = 1; i <= 3; ++i) {
-        w.BitBtn5Click();
+        w.levelPage().addClicked();
         step("Add " + std::to_string(i), kept);
     }
     selectLevel(0);
-    typeInto(page().Edit1, QStringLiteral("2.5"));
-    QTest::keyClick(page().Edit1, Qt::Key_Return);
+    typeInto(page().rowEdits[0], QStringLiteral("2.5"));
+    QTest::keyClick(page().rowEdits[0], Qt::Key_Return);
     step("Max diameter typed and stored", level(0));
     profile_editor.answers.push_back(ramp());
-    QTest::mouseClick(page().imagx1, Qt::LeftButton);
+    QTest::mouseClick(page().rowThumbnails[0], Qt::LeftButton);
     step("diameter profile drawn", level(0));
     chooseTab(2);
-    QTest::mouseClick(page().CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(page().absoluteAngleBox, Qt::LeftButton);
     step("absolute angle checked", level(0));
     chooseTab(5);
-    page().ComboBox1->setCurrentIndex(7);
-    emit page().ComboBox1->activated(7);
+    page().leafTypeBox->setCurrentIndex(7);
+    emit page().leafTypeBox->activated(7);
     step("leaf type picked", level(0));
     leaf_editor.answers.push_back(triangle());
-    page().ComboBox1->setCurrentIndex(PropertyPage::kEditUserLeafItem);
-    emit page().ComboBox1->activated(PropertyPage::kEditUserLeafItem);
+    page().leafTypeBox->setCurrentIndex(PropertyPage::kEditUserLeafItem);
+    emit page().leafTypeBox->activated(PropertyPage::kEditUserLeafItem);
     step("user leaf edited", level(0));
     selectLevel(1);
     chooseTab(1);
-    page().Edit2->setFocus();
-    typeInto(page().Edit2, QStringLiteral("40"));
-    QTest::keyClick(page().Edit2, Qt::Key_Tab);
+    page().rowEdits[1]->setFocus();
+    typeInto(page().rowEdits[1], QStringLiteral("40"));
+    QTest::keyClick(page().rowEdits[1], Qt::Key_Tab);
     step("length noise stored by leaving the box", level(1));
     selectLevel(0);
-    w.BitBtn6Click();
+    w.levelPage().deleteClicked();
     step("level 1 deleted, its user leaf moved to the new first", level(0));
     dialogs.question_answers.push_back(SaveAnswer::kDiscard);
-    w.BitBtn7Click();
+    w.filePage().newClicked();
     step("New", whole);
     getFile(other);
     step("Get", whole);
@@ -230,27 +231,27 @@ TEST_F(UndoTest, UndoOfAnEditOnAnotherLevelSelectsItAndShowsItsOldValue) {
     showActive();
     addLevels(2);
     selectLevel(1);
-    const QString old_text = page().Edit1->text();
+    const QString old_text = page().rowEdits[0]->text();
     const TLevel old_level = model.levels[1];
-    typeInto(page().Edit1, QStringLiteral("3.25"));
-    QTest::keyClick(page().Edit1, Qt::Key_Return);
+    typeInto(page().rowEdits[0], QStringLiteral("3.25"));
+    QTest::keyClick(page().rowEdits[0], Qt::Key_Return);
     ASSERT_NE(model.levels[1], old_level);
     // Level 1 is selected and shown when the edit of level 2 is undone.
     selectLevel(0);
     model.levels[0].MaxDiameter = 0.5L;
     page().LoadPage(page().currentTab());
-    ASSERT_NE(page().Edit1->text(), old_text);
+    ASSERT_NE(page().rowEdits[0]->text(), old_text);
 
     pressUndo();
     EXPECT_EQ(model.levels.currentIndex(), std::optional<int>(1));
-    EXPECT_EQ(window().ListBox1->currentRow(), 1);
+    EXPECT_EQ(window().levelPage().levelList->currentRow(), 1);
     EXPECT_EQ(model.levels[1], old_level);
-    EXPECT_EQ(page().Edit1->text(), old_text);
+    EXPECT_EQ(page().rowEdits[0]->text(), old_text);
 
     selectLevel(0);
     QTest::keyClick(&window(), Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(window().ListBox1->currentRow(), 1);
-    EXPECT_EQ(page().Edit1->text(), QStringLiteral("3.25"));
+    EXPECT_EQ(window().levelPage().levelList->currentRow(), 1);
+    EXPECT_EQ(page().rowEdits[0]->text(), QStringLiteral("3.25"));
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -263,8 +264,8 @@ TEST_F(UndoTest, TheFirstPickOfAnEmptyUserLeafAndItsDrawingAreOneStep) {
     const State before = now();
     const int steps = window().history().stack().count();
     leaf_editor.answers.push_back(triangle());
-    page().ComboBox1->setCurrentIndex(kUserLeaf);
-    emit page().ComboBox1->activated(kUserLeaf);
+    page().leafTypeBox->setCurrentIndex(kUserLeaf);
+    emit page().leafTypeBox->activated(kUserLeaf);
     ASSERT_EQ(model.levels[0].LeafType, kUserLeaf);
     ASSERT_EQ(model.shapes[kUserLeaf], triangle());
     const State after = now();
@@ -272,16 +273,16 @@ TEST_F(UndoTest, TheFirstPickOfAnEmptyUserLeafAndItsDrawingAreOneStep) {
 
     pressUndo();
     expectState(before, "undo of the pick");
-    EXPECT_EQ(page().ComboBox1->currentIndex(), before.levels[0].LeafType);
+    EXPECT_EQ(page().leafTypeBox->currentIndex(), before.levels[0].LeafType);
     QTest::keyClick(&window(), Qt::Key_Y, Qt::ControlModifier);
     expectState(after, "redo of the pick");
-    EXPECT_EQ(page().ComboBox1->currentIndex(), kUserLeaf);
+    EXPECT_EQ(page().leafTypeBox->currentIndex(), kUserLeaf);
 }
 
 TEST_F(UndoTest, MovingAUserLeafPointByOnePixelIsAStep) {
     // The real editor, for a move as small as the user can make.
     TLeafset leafset(model.leafGrid, dialogs);
-    window().setEditors(&profile_editor, &leafset);
+    window().levelPage().setEditors(&profile_editor, &leafset);
     showActive();
     addLevels(1);
     // Level 1 has the user leaf already, its first point a pixel right of
@@ -311,8 +312,8 @@ TEST_F(UndoTest, MovingAUserLeafPointByOnePixelIsAStep) {
         EXPECT_TRUE(drop.isAccepted());
         leafset.closeButton->click();
     });
-    page().ComboBox1->setCurrentIndex(PropertyPage::kEditUserLeafItem);
-    emit page().ComboBox1->activated(PropertyPage::kEditUserLeafItem);
+    page().leafTypeBox->setCurrentIndex(PropertyPage::kEditUserLeafItem);
+    emit page().leafTypeBox->activated(PropertyPage::kEditUserLeafItem);
     EXPECT_EQ(model.shapes[kUserLeaf].X[0], roundToReal48(0.02L));
     ASSERT_EQ(differences(model.levels[0], before.levels[0]), Names{});
     EXPECT_EQ(window().history().stack().count(), steps + 1);
@@ -330,7 +331,7 @@ TEST_F(UndoTest, StoringWhatABoxAlreadyShowsIsNoStep) {
     addLevels(1);
     selectLevel(0);
     const int steps = window().history().stack().count();
-    QTest::keyClick(page().Edit1, Qt::Key_Return);
+    QTest::keyClick(page().rowEdits[0], Qt::Key_Return);
     chooseTab(2);
     chooseTab(0);
     EXPECT_EQ(window().history().stack().count(), steps);
@@ -340,25 +341,25 @@ TEST_F(UndoTest, CtrlZInABoxWithTypedTextUndoesTheTyping) {
     showActive();
     addLevels(1);
     selectLevel(0);
-    page().Edit1->setFocus();
-    const QString shown = page().Edit1->text();
-    QTest::keyClicks(page().Edit1, QStringLiteral("9"));
+    page().rowEdits[0]->setFocus();
+    const QString shown = page().rowEdits[0]->text();
+    QTest::keyClicks(page().rowEdits[0], QStringLiteral("9"));
     // The box takes the key for its own text while something is typed in it.
-    QTest::keyClick(page().Edit1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(page().Edit1->text(), shown);
+    QTest::keyClick(page().rowEdits[0], Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(page().rowEdits[0]->text(), shown);
     EXPECT_EQ(model.levels.CountLevels(), 1);
     // Once the box holds what is stored, the key goes to the window.
-    page().Edit1->setModified(false);
-    QTest::keyClick(page().Edit1, Qt::Key_Z, Qt::ControlModifier);
+    page().rowEdits[0]->setModified(false);
+    QTest::keyClick(page().rowEdits[0], Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(model.levels.CountLevels(), 0);
-    EXPECT_FALSE(page().lab1->isVisibleTo(&page()));
+    EXPECT_FALSE(page().rowCaptions[0]->isVisibleTo(&page()));
 }
 
 TEST_F(UndoTest, TheKeysUndoTheLevelsFromTheSeedBoxToo) {
     showActive();
     addLevels(2);
-    window().BitBtn10Click();
-    QLineEdit* seed = window().StatusLine1->Seed->SeedEdit;
+    window().levelPage().growClicked();
+    QLineEdit* seed = window().statusLine->Seed->SeedEdit;
     seed->setFocus();
     QTest::keyClick(seed, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(model.levels.CountLevels(), 1);
@@ -374,14 +375,14 @@ TEST_F(UndoTest, UndoOfAnAddThatWasSelectedHidesTheRows) {
     window().history().stack().undo();
     EXPECT_EQ(model.levels.CountLevels(), 1);
     EXPECT_FALSE(model.levels.currentIndex());
-    EXPECT_FALSE(page().lab1->isVisibleTo(&page()));
+    EXPECT_FALSE(page().rowCaptions[0]->isVisibleTo(&page()));
     window().history().stack().redo();
     EXPECT_EQ(model.levels.CountLevels(), 2);
 }
 
 TEST_F(UndoTest, TheGrownTreeIsNoPartOfTheHistory) {
     addLevels(1);
-    window().BitBtn10Click();
+    window().levelPage().growClicked();
     const std::size_t grown = model.segments.size();
     ASSERT_GT(grown, 1u);
     window().history().stack().undo();
@@ -400,9 +401,9 @@ QAction* menuItem(const QMenu* menu, const QString& word) {
 // The window has no menu bar: the view's menu carries Undo and Redo with
 // their keys, usable only when there is a step, and named after it.
 TEST_F(UndoTest, TheViewMenuShowsUndoAndRedoWithTheirStep) {
-    TMain& w = window();
-    QAction* undo = menuItem(w.PopupMenu1, QStringLiteral("Undo"));
-    QAction* redo = menuItem(w.PopupMenu1, QStringLiteral("Redo"));
+    MainWindow& w = window();
+    QAction* undo = menuItem(w.viewPane().viewMenu, QStringLiteral("Undo"));
+    QAction* redo = menuItem(w.viewPane().viewMenu, QStringLiteral("Redo"));
     ASSERT_NE(undo, nullptr);
     ASSERT_NE(redo, nullptr);
     EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));

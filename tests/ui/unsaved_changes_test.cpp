@@ -23,12 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-std::string title(TMain& w) {
+std::string title(MainWindow& w) {
     return w.windowTitle().toStdString();
 }
 
 TEST_F(WindowTest, TheTitleNamesTheFileAndMarksChanges) {
-    TMain& w = window();
+    MainWindow& w = window();
     EXPECT_EQ(title(w), "Vimble ..");
     addLevels(1);
     EXPECT_EQ(title(w), "Vimble .. - (noname)*");
@@ -39,7 +39,7 @@ TEST_F(WindowTest, TheTitleNamesTheFileAndMarksChanges) {
     // Undoing back to what was saved is unchanged again.
     w.history().stack().undo();
     EXPECT_EQ(title(w), "Vimble .. - oak.dat");
-    w.BitBtn7Click();
+    w.filePage().newClicked();
     EXPECT_EQ(title(w), "Vimble ..");
     getFile(qpath("oak.dat"));
     EXPECT_EQ(title(w), "Vimble .. - oak.dat");
@@ -51,9 +51,9 @@ class CloseTest : public WindowTest {
   protected:
     // True when the window closed.
     bool tryClose() {
-        TMain& w = window();
+        MainWindow& w = window();
         w.show();
-        QSignalSpy closing(&w, &TMain::closing);
+        QSignalSpy closing(&w, &MainWindow::closing);
         const bool closed = w.close();
         EXPECT_EQ(closed, closing.count() == 1);
         EXPECT_EQ(closed, !w.isVisible());
@@ -112,12 +112,12 @@ TEST_F(CloseTest, ATypedValueNotYetStoredCountsAsAChangeAndSaveStoresIt) {
     addLevels(1);
     const QString file = saveAs("ash.dat");
     selectLevel(0);
-    page().Edit1->setFocus();
-    typeInto(page().Edit1, QStringLiteral("4"));
+    page().rowEdits[0]->setFocus();
+    typeInto(page().rowEdits[0], QStringLiteral("4"));
     dialogs.question_answers.push_back(SaveAnswer::kCancel);
     EXPECT_FALSE(tryClose());
     EXPECT_EQ(dialogs.questions, Names{"Save changes to ash.dat?"});
-    EXPECT_EQ(page().Edit1->text().toStdString(), "4");
+    EXPECT_EQ(page().rowEdits[0]->text().toStdString(), "4");
     dialogs.question_answers.push_back(SaveAnswer::kSave);
     EXPECT_TRUE(tryClose());
     EXPECT_EQ(model.levels[0].MaxDiameter, 4);
@@ -131,8 +131,8 @@ TEST_F(CloseTest, ATypedValueThatDoesNotStoreStopsSaveButNotDiscard) {
     addLevels(1);
     saveAs("ash.dat");
     selectLevel(0);
-    page().Edit1->setFocus();
-    typeInto(page().Edit1, QStringLiteral("four"));
+    page().rowEdits[0]->setFocus();
+    typeInto(page().rowEdits[0], QStringLiteral("four"));
     dialogs.question_answers.push_back(SaveAnswer::kSave);
     EXPECT_FALSE(tryClose());
     EXPECT_EQ(dialogs.texts(), Names{"'four' is not a valid floating point value"});
@@ -141,16 +141,16 @@ TEST_F(CloseTest, ATypedValueThatDoesNotStoreStopsSaveButNotDiscard) {
 }
 
 TEST_F(WindowTest, GetAsksFirstAndEachAnswerDoesWhatItSays) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
     const QString birch = saveAs("birch.dat");
-    w.BitBtn7Click();
+    w.filePage().newClicked();
     addLevels(3);
     const std::string unsaved = "Save changes to (noname)?";
 
     // Cancel: no dialog, nothing changes.
     dialogs.question_answers.push_back(SaveAnswer::kCancel);
-    w.BitBtn1Click();
+    w.filePage().getClicked();
     EXPECT_TRUE(dialogs.open_dialogs.empty());
     EXPECT_EQ(model.levels.CountLevels(), 3);
 
@@ -174,23 +174,23 @@ TEST_F(WindowTest, GetAsksFirstAndEachAnswerDoesWhatItSays) {
 }
 
 TEST_F(WindowTest, NewAsksAndCancelKeepsTheLevels) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
     dialogs.question_answers.push_back(SaveAnswer::kCancel);
-    w.BitBtn7Click();
+    w.filePage().newClicked();
     EXPECT_EQ(model.levels.CountLevels(), 2);
     dialogs.question_answers.push_back(SaveAnswer::kDiscard);
-    w.BitBtn7Click();
+    w.filePage().newClicked();
     EXPECT_TRUE(model.levels.empty());
     EXPECT_EQ(dialogs.questions.size(), 2u);
 }
 
 TEST_F(WindowTest, ASaveThatFailsKeepsTheWork) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
     dialogs.question_answers.push_back(SaveAnswer::kSave);
     dialogs.save_answers.push_back(FileAnswer{qpath("no-such-folder/x.dat"), 1});
-    w.BitBtn7Click();
+    w.filePage().newClicked();
     EXPECT_EQ(model.levels.CountLevels(), 1);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].kind, Message::kError);

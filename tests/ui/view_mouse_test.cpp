@@ -27,18 +27,18 @@ class ViewMouseTest : public WindowTest {
   protected:
     // A grown tree that branches out, in a view larger than designed.
     void growTree() {
-        TMain& w = window();
+        MainWindow& w = window();
         addLevels(3);
         for (int i = 1; i < 3; ++i)
             model.levels[i].StartAngleProfile.values.fill(140);
         w.resize(760, 560);
         w.show();
-        w.BitBtn10Click();
+        w.levelPage().growClicked();
         ASSERT_GT(model.segments.size(), 10u);
         QApplication::processEvents();
     }
-    ViewArea& view() { return *window().ViewArea1; }
-    const ViewState& state() { return window().viewState(); }
+    ViewArea& view() { return *window().viewPane().viewArea; }
+    const ViewState& state() { return window().viewPane().viewState(); }
 
     void drag(Qt::MouseButton button, QPoint from, QPoint by) {
         QTest::mousePress(&view(), button, Qt::NoModifier, from);
@@ -71,14 +71,14 @@ TEST_F(ViewMouseTest, DragTurnsAcrossAndTiltsUpAndDownAsTheBarsDo) {
     EXPECT_NEAR(state().CurZradians, kPi / 6, 1e-12);
     EXPECT_EQ(state().CurXYradians, 0);
     // The bar shows the nearest of its steps; the angle is not rounded to it.
-    EXPECT_EQ(window().ScrollBar1->value(), 2);
+    EXPECT_EQ(window().viewPane().turnBar->value(), 2);
     EXPECT_GT(view().drawRequests(), draws);
     // Down tilts towards the top view, as the tilt bar moving down does.
     drag(Qt::LeftButton, {100, 100}, {0, 90});
     EXPECT_NEAR(state().CurXYradians, kPi / 4, 1e-12);
-    EXPECT_EQ(window().ScrollBar2->value(), 2);
+    EXPECT_EQ(window().viewPane().tiltBar->value(), 2);
     // Moving a bar afterwards sets its angle as it always did.
-    window().ScrollBar1->setValue(-3);
+    window().viewPane().turnBar->setValue(-3);
     EXPECT_EQ(state().CurZradians, angleOfScrollPosition(-3));
     EXPECT_EQ(state().OffsetX, 0);
     EXPECT_EQ(state().OffsetY, 0);
@@ -91,7 +91,7 @@ TEST_F(ViewMouseTest, TheTurnGoesRoundAndTheTiltStopsAtTheBarsEnds) {
     EXPECT_NEAR(state().CurZradians, -kPi * 160 / 180, 1e-12);
     drag(Qt::LeftButton, {50, 50}, {0, 500});
     EXPECT_EQ(state().CurXYradians, kPi);
-    EXPECT_EQ(window().ScrollBar2->value(), 10);
+    EXPECT_EQ(window().viewPane().tiltBar->value(), 10);
     drag(Qt::LeftButton, {50, 400}, {0, -900});
     EXPECT_EQ(state().CurXYradians, -kPi);
 }
@@ -138,6 +138,23 @@ TEST_F(ViewMouseTest, AMiddleDragMovesThePicture) {
     }
 }
 
+TEST_F(ViewMouseTest, TheShadedPreviewMovesAndZoomsThePictureAsTheWireframeDoes) {
+    growTree();
+    window().viewPane().shadedPreviewAction->trigger();
+    PreviewView& preview = *window().viewPane().preview;
+    ASSERT_TRUE(preview.isVisible());
+    const std::vector<ScreenPoint> before = projectedTree();
+    emit preview.panned(QPoint(25, -10));
+    const std::vector<ScreenPoint> after = projectedTree();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_LE(std::abs(after[i].x - (before[i].x + 25)), 1);
+        EXPECT_LE(std::abs(after[i].y - (before[i].y - 10)), 1);
+    }
+    emit preview.wheeled(QPointF(80, 80), 120);
+    EXPECT_EQ(state().Zoom, roundToReal48(10 * 1.25L));
+}
+
 TEST_F(ViewMouseTest, FitPutsEveryPointOfTheTreeInsideTheView) {
     growTree();
     const auto inside = [this] {
@@ -147,10 +164,11 @@ TEST_F(ViewMouseTest, FitPutsEveryPointOfTheTreeInsideTheView) {
                 return false;
         return true;
     };
-    for (QAction* angle : {window().Perspective1, window().Side1, window().Top1}) {
+    for (QAction* angle : {window().viewPane().perspectiveAction,
+                           window().viewPane().sideViewAction, window().viewPane().topViewAction}) {
         angle->trigger();
         drag(Qt::LeftButton, {30, 30}, {37, 11});
-        window().Fit1->trigger();
+        window().viewPane().fitAction->trigger();
         EXPECT_TRUE(inside()) << angle->text().toStdString();
         // Framed, not merely shrunk: the tree spans most of the view one way.
         int left = 1 << 20, right = -left, top = left, bottom = -left;
@@ -165,32 +183,32 @@ TEST_F(ViewMouseTest, FitPutsEveryPointOfTheTreeInsideTheView) {
             << angle->text().toStdString();
     }
     // A smaller view after the border is dragged: Fit again.
-    window().Header1Sizing(0, 200);
-    window().Fit1->trigger();
+    window().windowLayout().headerDragged(0, 200);
+    window().viewPane().fitAction->trigger();
     EXPECT_TRUE(inside());
 }
 
 TEST_F(ViewMouseTest, FitWithoutATreeSaysSo) {
     addLevels(1);
-    window().Fit1->trigger();
+    window().viewPane().fitAction->trigger();
     EXPECT_EQ(dialogs.texts(),
               std::vector<std::string>{"No tree grown. Try with grow button on properties page."});
     EXPECT_EQ(state().Zoom, 10);
 }
 
 TEST_F(ViewMouseTest, TheScrollBarsStretchWithTheView) {
-    TMain& w = window();
-    EXPECT_EQ(w.ScrollBar1->width(), 89);
-    EXPECT_EQ(w.ScrollBar2->height(), 97);
+    MainWindow& w = window();
+    EXPECT_EQ(w.viewPane().turnBar->width(), 89);
+    EXPECT_EQ(w.viewPane().tiltBar->height(), 97);
     w.resize(153 * 2 + 371, w.height() + 367);
     w.show();
-    EXPECT_EQ(w.ScrollBar1->width(), 178);
-    EXPECT_EQ(w.ScrollBar2->height(), 194);
+    EXPECT_EQ(w.viewPane().turnBar->width(), 178);
+    EXPECT_EQ(w.viewPane().tiltBar->height(), 194);
     // Still in the lower left corner, one above the other.
-    EXPECT_EQ(w.ScrollBar1->geometry().bottom() + 1, w.Header1->y());
-    EXPECT_EQ(w.ScrollBar2->geometry().bottom() + 1, w.ScrollBar1->y());
-    EXPECT_EQ(w.ScrollBar2->x(), 0);
-    EXPECT_EQ(w.ScrollBar1->x(), 9);
+    EXPECT_EQ(w.viewPane().turnBar->geometry().bottom() + 1, w.windowLayout().header->y());
+    EXPECT_EQ(w.viewPane().tiltBar->geometry().bottom() + 1, w.viewPane().turnBar->y());
+    EXPECT_EQ(w.viewPane().tiltBar->x(), 0);
+    EXPECT_EQ(w.viewPane().turnBar->x(), 9);
 }
 
 }  // namespace

@@ -19,10 +19,17 @@
 #include "scripted_dialogs.h"
 #include "scripted_editors.h"
 #include "tree/random.h"
+#include "ui/file_page/file_page.h"
+#include "ui/level_page/level_page.h"
+#include "ui/level_page/property_page.h"
 #include "ui/main_window/main_window.h"
 #include "ui/main_window/model.h"
-#include "ui/level_page/property_page.h"
+#include "ui/main_window/status_line.h"
+#include "ui/main_window/tabbed_notebook.h"
+#include "ui/main_window/window_layout.h"
+#include "ui/preview/preview_view.h"
 #include "ui/view_pane/view_area.h"
+#include "ui/view_pane/view_pane.h"
 
 namespace vimble::ui::testing {
 
@@ -41,10 +48,10 @@ class WindowTest : public ::testing::Test {
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "busy cursor left on";
     }
 
-    TMain& window() {
+    MainWindow& window() {
         if (!window_) {
-            window_ = std::make_unique<TMain>(model, dialogs, help, settingsPath());
-            window_->setEditors(&profile_editor, &leaf_editor);
+            window_ = std::make_unique<MainWindow>(model, dialogs, help, settingsPath());
+            window_->levelPage().setEditors(&profile_editor, &leaf_editor);
         }
         return *window_;
     }
@@ -63,7 +70,7 @@ class WindowTest : public ::testing::Test {
 
     // The view area as it paints now.
     QImage renderView() {
-        ViewArea& view = *window().ViewArea1;
+        ViewArea& view = *window().viewPane().viewArea;
         QImage image(view.size(), QImage::Format_RGB32);
         image.fill(Qt::red);
         view.render(&image);
@@ -72,34 +79,34 @@ class WindowTest : public ::testing::Test {
 
     void addLevels(int n) {
         for (int i = 0; i < n; ++i)
-            window().BitBtn5Click();
+            window().levelPage().addClicked();
     }
 
     // Saves the level list through Save as under `name` in the temporary folder.
     QString saveAs(const char* name) {
         const QString file = qpath(name);
         dialogs.save_answers.push_back(FileAnswer{file, 1});
-        window().tbun();
+        window().filePage().saveAsClicked();
         return file;
     }
     // Get... of a file in the temporary folder.
     void getFile(const QString& file) {
         dialogs.open_answers.push_back(FileAnswer{file, 1});
-        window().BitBtn1Click();
+        window().filePage().getClicked();
     }
 
     // The window on screen and active, for what needs the focus or shortcuts.
     void showActive() {
-        TMain& w = window();
+        MainWindow& w = window();
         w.show();
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
 
     // The property rows below the level list, and what the user does there.
-    PropertyPage& page() { return *window().PropertyPage1; }
-    void selectLevel(int row) { window().ListBox1->setCurrentRow(row); }
-    void chooseTab(int t) { page().TabSet1->setCurrentIndex(t); }
+    PropertyPage& page() { return *window().levelPage().propertyPage; }
+    void selectLevel(int row) { window().levelPage().levelList->setCurrentRow(row); }
+    void chooseTab(int t) { page().tabSet->setCurrentIndex(t); }
     // Replaces the box's text by typing, as the user does; no key is pressed after.
     static void typeInto(QLineEdit* edit, const QString& text) {
         edit->selectAll();
@@ -117,7 +124,7 @@ class WindowTest : public ::testing::Test {
 
   private:
     QTemporaryDir dir_;
-    std::unique_ptr<TMain> window_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 inline bool isBlack(QRgb pixel) {

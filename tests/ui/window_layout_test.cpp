@@ -23,21 +23,21 @@ using Problems = std::vector<std::string>;
 
 // Every page of the notebook and every tab of the property rows, for the
 // first level and for a later one; the problems found on each, named.
-Problems problemsOnEveryPage(TMain& w) {
+Problems problemsOnEveryPage(MainWindow& w) {
     Problems found;
     const auto look = [&](const std::string& where) {
         QApplication::processEvents();
         for (const std::string& p : layoutProblems(&w))
             found.push_back(where + ": " + p);
     };
-    w.TabbedNotebook1->setPageIndex(TMain::kFilePage);
+    w.notebook->setPageIndex(MainWindow::kFilePage);
     look("File page");
-    w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
+    w.notebook->setPageIndex(MainWindow::kPropertiesPage);
     look("Properties page, no level");
     for (int level = 0; level < 2; ++level) {
-        w.ListBox1->setCurrentRow(level);
+        w.levelPage().levelList->setCurrentRow(level);
         for (int tab = 0; tab < 7; ++tab) {
-            w.PropertyPage1->TabSet1->setCurrentIndex(tab);
+            w.levelPage().propertyPage->tabSet->setCurrentIndex(tab);
             look("level " + std::to_string(level + 1) + ", tab " + std::to_string(tab));
         }
     }
@@ -47,8 +47,8 @@ Problems problemsOnEveryPage(TMain& w) {
 class LayoutTest : public WindowTest {
   protected:
     // The window with two levels, shown, at the size given (or its smallest).
-    TMain& shownWithLevels(std::optional<QSize> size = std::nullopt) {
-        TMain& w = window();
+    MainWindow& shownWithLevels(std::optional<QSize> size = std::nullopt) {
+        MainWindow& w = window();
         addLevels(2);
         w.show();
         w.resize(size ? *size : w.minimumSize());
@@ -58,7 +58,7 @@ class LayoutTest : public WindowTest {
 };
 
 TEST_F(LayoutTest, DesignedFontAtTheDesignedSize) {
-    TMain& w = shownWithLevels(QSize(524, 384 + window().StatusLine1->height()));
+    MainWindow& w = shownWithLevels(QSize(524, 384 + window().statusLine->height()));
     EXPECT_EQ(problemsOnEveryPage(w), Problems{});
 }
 
@@ -68,7 +68,7 @@ TEST_F(LayoutTest, DesignedFontAtTheSmallestSize) {
 
 TEST_F(LayoutTest, TwelvePointFontAtTheSmallestSize) {
     writeFile(settingsPath(), "[Font]\nSize=12\n");
-    TMain& w = shownWithLevels();
+    MainWindow& w = shownWithLevels();
     ASSERT_EQ(w.font().pointSize(), 12);
     EXPECT_EQ(problemsOnEveryPage(w), Problems{});
 }
@@ -86,14 +86,14 @@ TEST_F(LayoutTest, EveryRowCaptionStandsOnOneLine) {
         SCOPED_TRACE(std::string("settings: ") + font);
         model.levels.ClearLevels();
         writeFile(settingsPath(), font);
-        TMain& w = shownWithLevels();
-        w.TabbedNotebook1->setPageIndex(TMain::kPropertiesPage);
-        PropertyPage& p = *w.PropertyPage1;
+        MainWindow& w = shownWithLevels();
+        w.notebook->setPageIndex(MainWindow::kPropertiesPage);
+        PropertyPage& p = *w.levelPage().propertyPage;
         for (int level = 0; level < 2; ++level) {
-            w.ListBox1->setCurrentRow(level);
+            w.levelPage().levelList->setCurrentRow(level);
             for (int tab = 0; tab < 7; ++tab) {
-                p.TabSet1->setCurrentIndex(tab);
-                for (const QLabel* label : {p.lab1, p.lab2, p.lab3}) {
+                p.tabSet->setCurrentIndex(tab);
+                for (const QLabel* label : {p.rowCaptions[0], p.rowCaptions[1], p.rowCaptions[2]}) {
                     if (!label->isVisibleTo(&p))
                         continue;
                     const std::string where = "level " + std::to_string(level + 1) + ", tab " +

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tree/safe_file.h"
-#include "ui/settings/program_settings.h"
 #include "ui/main_window/tabbed_notebook.h"
+#include "ui/settings/program_settings.h"
 #include "window_fixture.h"
 
 namespace vimble::ui::testing {
@@ -81,11 +81,11 @@ TEST_F(WindowTest, WindowSectionThatIsIncompleteOrWrongGivesTheDesign) {
 
 TEST_F(WindowTest, PlaceSizeBorderAndRecentFilesComeBackNextRun) {
     {
-        TMain& w = window();
+        MainWindow& w = window();
         w.resize(700, 520);
         w.move(40, 30);
         w.show();
-        w.Header1Sizing(0, 250);
+        w.windowLayout().headerDragged(0, 250);
         addLevels(1);
         saveAs("one.dat");
         saveAs("two.dat");
@@ -93,14 +93,14 @@ TEST_F(WindowTest, PlaceSizeBorderAndRecentFilesComeBackNextRun) {
     }
     const std::string text = readWholeFile(settingsPath());
     EXPECT_NE(text.find("Width=700\nHeight=520\n"), std::string::npos) << text;
-    TMain& again = window();
+    MainWindow& again = window();
     EXPECT_EQ(again.size(), QSize(700, 520));
-    EXPECT_EQ(again.TabbedNotebook1->width(), 700 - 250);
-    EXPECT_EQ(names(again.recentFiles()), names({qpath("two.dat"), qpath("one.dat")}));
+    EXPECT_EQ(again.notebook->width(), 700 - 250);
+    EXPECT_EQ(names(again.filePage().recentFiles()), names({qpath("two.dat"), qpath("one.dat")}));
 }
 
 TEST_F(WindowTest, RecentFilesKeepTheLastEightNewestFirst) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
     for (int i = 1; i <= 9; ++i)
         saveAs(("f" + std::to_string(i) + ".dat").c_str());
@@ -110,36 +110,36 @@ TEST_F(WindowTest, RecentFilesKeepTheLastEightNewestFirst) {
     for (int i = 9; i >= 2; --i)
         if (i != 5)
             want.append(qpath(("f" + std::to_string(i) + ".dat").c_str()));
-    EXPECT_EQ(names(w.recentFiles()), names(want));
-    const QList<QAction*> items = w.RecentButton->menu()->actions();
+    EXPECT_EQ(names(w.filePage().recentFiles()), names(want));
+    const QList<QAction*> items = w.filePage().recentButton->menu()->actions();
     ASSERT_EQ(items.size(), 8);
     EXPECT_EQ(items[0]->text().toStdString(), "&1 f5.dat");
     EXPECT_EQ(items[0]->toolTip(), qpath("f5.dat"));
 }
 
 TEST_F(WindowTest, ChoosingARecentFileGetsIt) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(2);
     const QString two = saveAs("two.dat");
-    w.BitBtn7Click();
+    w.filePage().newClicked();
     addLevels(1);
     // The changed level list is asked about first.
     dialogs.question_answers.push_back(SaveAnswer::kDiscard);
-    w.RecentButton->menu()->actions().at(0)->trigger();
+    w.filePage().recentButton->menu()->actions().at(0)->trigger();
     EXPECT_EQ(model.levels.CountLevels(), 2);
-    EXPECT_EQ(w.Label3->text(), two);
+    EXPECT_EQ(w.filePage().fileNameLabel->text(), two);
     EXPECT_EQ(dialogs.questions.size(), 1u);
     EXPECT_TRUE(dialogs.open_dialogs.empty());
     // A file that is gone leaves the list, says so, and takes nothing away.
     std::remove(two.toStdString().c_str());
     addLevels(1);
-    w.openRecentFile(two);
+    w.filePage().openRecentFile(two);
     EXPECT_EQ(dialogs.texts(),
               Names{"Cannot open '" + two.toStdString() + "': No such file or directory"});
     EXPECT_EQ(model.levels.CountLevels(), 3);
     EXPECT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_TRUE(w.recentFiles().isEmpty());
-    EXPECT_FALSE(w.RecentButton->isEnabled());
+    EXPECT_TRUE(w.filePage().recentFiles().isEmpty());
+    EXPECT_FALSE(w.filePage().recentButton->isEnabled());
 }
 
 }  // namespace

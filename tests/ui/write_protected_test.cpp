@@ -24,7 +24,7 @@ std::string question(const char* caption, const std::string& file) {
 }
 
 TEST_F(WindowTest, SavingOverAWriteProtectedDescriptionAsksFirst) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
     const std::string file = saveAs("oak.dat").toStdString();
     fs::permissions(file, kReadOnly);
@@ -34,9 +34,9 @@ TEST_F(WindowTest, SavingOverAWriteProtectedDescriptionAsksFirst) {
         const auto save = [&] {
             if (save_as) {
                 dialogs.save_answers.push_back(FileAnswer{QString::fromStdString(file), 1});
-                w.tbun();
+                w.filePage().saveAsClicked();
             } else {
-                w.BitBtn9Click();
+                w.filePage().saveClicked();
             }
         };
         dialogs.confirmations.clear();
@@ -60,9 +60,9 @@ TEST_F(WindowTest, SavingOverAWriteProtectedDescriptionAsksFirst) {
 }
 
 TEST_F(WindowTest, PlantingOverAWriteProtectedModelAsksFirst) {
-    TMain& w = window();
+    MainWindow& w = window();
     addLevels(1);
-    w.BitBtn10Click();
+    w.levelPage().growClicked();
     const struct {
         const char* chosen;
         const char* protected_file;  // an OBJ model's material file counts too
@@ -74,7 +74,7 @@ TEST_F(WindowTest, PlantingOverAWriteProtectedModelAsksFirst) {
         dialogs.confirmations.clear();
         dialogs.save_answers.push_back(FileAnswer{qpath(c.chosen), 1});
         dialogs.confirm_answers.push_back(false);
-        w.PlantCommand();
+        w.filePage().plantClicked();
         EXPECT_EQ(dialogs.confirmations,
                   Names{question("Plant tree to disk", path(c.protected_file))});
         EXPECT_EQ(readWholeFile(path(c.protected_file)), "the user's old file");
@@ -82,7 +82,7 @@ TEST_F(WindowTest, PlantingOverAWriteProtectedModelAsksFirst) {
 
         dialogs.save_answers.push_back(FileAnswer{qpath(c.chosen), 1});
         dialogs.confirm_answers.push_back(true);
-        w.PlantCommand();
+        w.filePage().plantClicked();
         EXPECT_NE(readWholeFile(path(c.protected_file)), "the user's old file");
         EXPECT_EQ(fs::status(path(c.protected_file)).permissions(), kReadOnly);
         EXPECT_TRUE(dialogs.messages.empty());

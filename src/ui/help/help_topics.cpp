@@ -63,7 +63,12 @@ constexpr std::array kTopics{
               "afterwards. Deleting the only level empties the list.</li>"
               "<li><b>Grow</b> grows a new tree from the levels and draws it in the view. Every "
               "Grow gives a different tree, because branches and noise are chosen at "
-              "random.</li></ul>"
+              "random.</li>"
+              "<li><b>Auto grow</b>, above Grow, grows the tree again by itself after each "
+              "change to a level (a field stored, a profile drawn, the leaf type or the user "
+              "leaf), as long as the tree on screen is small enough to grow in a blink; a "
+              "larger tree waits for Grow. It is off until you check it, and kept for the "
+              "next run.</li></ul>"
               "<p>If the list is empty, Grow asks you to add a level first.</p>"},
     HelpTopic{7, "Diameter",
               "<p><b>Max diameter</b> (level 1) is the thickness of the trunk at its base, in "

@@ -77,6 +77,7 @@ LevelEditScope::~LevelEditScope() {
         return;
     history_->stack_.push(
         new LevelEditCommand(target, *index_, level_before_, after, leaf_before_, leaf_after));
+    emit history_->levelEdited();
 }
 
 }  // namespace vimble::ui

@@ -51,6 +51,9 @@ class DescriptionHistory : public QObject {
   signals:
     // After every push, undo and redo, and when the saved point moves.
     void historyChanged();
+    // A change to the selected level or the user leaf was recorded: one
+    // thing the user did to the level's fields, profiles or leaf.
+    void levelEdited();
 
   private:
     friend class LevelEditScope;

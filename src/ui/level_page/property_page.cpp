@@ -14,11 +14,11 @@
 #include <utility>
 
 #include "tree/error.h"
-#include "ui/main_window/control_fit.h"
-#include "ui/level_page/description_history.h"
-#include "ui/platform/dialogs.h"
 #include "ui/help/help_context.h"
+#include "ui/level_page/description_history.h"
 #include "ui/level_page/thumbnail.h"
+#include "ui/main_window/control_fit.h"
+#include "ui/platform/dialogs.h"
 
 namespace vimble::ui {
 
@@ -100,70 +100,71 @@ void PropertyPage::buildRows() {
         connect(edit, &QLineEdit::textEdited, this, [this] { failed_exit_to_ = nullptr; });
         auto* panel = new ThumbnailPanel(this);
         panel->move(kPanelLeft, onPage(kPanelTop[i]));
-        connect(panel->image(), &TImageX::clicked, this, [this, r] { openThumbnail(r); });
+        connect(panel->image(), &TImageX::clicked, this, [this, r] { thumbnailClicked(r); });
         for (QWidget* w : std::initializer_list<QWidget*>{label, edit, panel})
             w->hide();
-        (r == 0 ? lab1 : r == 1 ? lab2 : lab3) = label;
-        (r == 0 ? Edit1 : r == 1 ? Edit2 : Edit3) = edit;
-        (r == 0 ? graf1 : r == 1 ? graf2 : graf3) = panel;
-        (r == 0 ? imagx1 : r == 1 ? ImagX2 : ImagX3) = panel->image();
+        rowCaptions[i] = label;
+        rowEdits[i] = edit;
+        rowPanels[i] = panel;
+        rowThumbnails[i] = panel->image();
     }
 }
 
 void PropertyPage::buildLeafTypeRow() {
-    lab4 = new QLabel(text("Leaf type:"), this);
-    lab4->setGeometry(kLabelLeft, onPage(kFourthRowTop), kLabelWidth, kLabelHeight);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->move(kEditLeft, onPage(kComboTop));
-    ComboBox1->resize(kComboWidth, ComboBox1->sizeHint().height());
+    leafTypeCaption = new QLabel(text("Leaf type:"), this);
+    leafTypeCaption->setGeometry(kLabelLeft, onPage(kFourthRowTop), kLabelWidth, kLabelHeight);
+    leafTypeBox = new QComboBox(this);
+    leafTypeBox->move(kEditLeft, onPage(kComboTop));
+    leafTypeBox->resize(kComboWidth, leafTypeBox->sizeHint().height());
     for (const char* name : kLeafTypeNames)
-        ComboBox1->addItem(text(name));
-    ComboBox1->addItem(text("Edit user leaf"));
-    assert(ComboBox1->count() == kEditUserLeafItem + 1);
-    setHelpContext(ComboBox1, kHelpLeafMore);
+        leafTypeBox->addItem(text(name));
+    leafTypeBox->addItem(text("Edit user leaf"));
+    assert(leafTypeBox->count() == kEditUserLeafItem + 1);
+    setHelpContext(leafTypeBox, kHelpLeafMore);
     // `activated` comes for every pick by the user, with the mouse or the
     // keys, and not when the program sets the box: the pick is stored first,
     // then the change runs.
-    connect(ComboBox1, &QComboBox::activated, this, &PropertyPage::leafTypePicked);
+    connect(leafTypeBox, &QComboBox::activated, this, &PropertyPage::leafTypePicked);
 
-    CheckBox1 = new QCheckBox(text("Use absolute angle"), this);
+    absoluteAngleBox = new QCheckBox(text("Use absolute angle"), this);
     // The text stands left of the box.
-    CheckBox1->setLayoutDirection(Qt::RightToLeft);
-    CheckBox1->setGeometry(kLabelLeft, onPage(kFourthRowTop) - 4, kCheckBoxWidth, 24);
+    absoluteAngleBox->setLayoutDirection(Qt::RightToLeft);
+    absoluteAngleBox->setGeometry(kLabelLeft, onPage(kFourthRowTop) - 4, kCheckBoxWidth, 24);
     // A click is stored at once, so Grow never meets a box the level does not have.
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] {
+    connect(absoluteAngleBox, &QCheckBox::clicked, this, [this] {
         const BusyScope busy(busy_);
-        storeAfterLeaving(CheckBox1);
+        storeAfterLeaving(absoluteAngleBox);
     });
-    for (QWidget* w : std::initializer_list<QWidget*>{lab4, ComboBox1, CheckBox1})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{leafTypeCaption, leafTypeBox, absoluteAngleBox})
         w->hide();
 }
 
 void PropertyPage::buildTabSet() {
-    TabSet1 = new QTabBar(this);
-    TabSet1->setShape(QTabBar::RoundedSouth);
+    tabSet = new QTabBar(this);
+    tabSet->setShape(QTabBar::RoundedSouth);
     // Small tabs, as the notebook's, so all seven fit the page's width.
-    QFont tab_font = TabSet1->font();
+    QFont tab_font = tabSet->font();
     tab_font.setPixelSize(11);
-    TabSet1->setFont(tab_font);
-    TabSet1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
-    TabSet1->setExpanding(false);
-    TabSet1->setDrawBase(true);
-    TabSet1->setUsesScrollButtons(true);
+    tabSet->setFont(tab_font);
+    tabSet->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
+    tabSet->setExpanding(false);
+    tabSet->setDrawBase(true);
+    tabSet->setUsesScrollButtons(true);
     for (const PropertyTab& tab : propertyTabs())
-        TabSet1->addTab(text(tab.caption));
-    TabSet1->setCurrentIndex(0);
-    TabSet1->setToolTip(text("Click to switch betwen properties."));
+        tabSet->addTab(text(tab.caption));
+    tabSet->setCurrentIndex(0);
+    tabSet->setToolTip(text("Click to switch betwen properties."));
     // A click on a tab takes the focus, so an edit box is left (and stored)
     // before the tab changes; the arrow keys switch tabs from there.
-    TabSet1->setFocusPolicy(Qt::StrongFocus);
-    connect(TabSet1, &QTabBar::currentChanged, this, &PropertyPage::TabSet1Change);
+    tabSet->setFocusPolicy(Qt::StrongFocus);
+    connect(tabSet, &QTabBar::currentChanged, this, &PropertyPage::tabChosen);
 }
 
 void PropertyPage::fitToFont() {
     // Every caption a row label can show, each on one line: the widest
     // sets the least width, the font's line the least height.
-    const QFontMetrics metrics = lab1->fontMetrics();
+    const QFontMetrics metrics = rowCaptions[0]->fontMetrics();
     int label_width = kLabelWidth;
     for (const PropertyTab& tab : propertyTabs())
         for (int r = 0; r < kPropertyRowCount; ++r)
@@ -171,12 +172,12 @@ void PropertyPage::fitToFont() {
                 label_width = std::max(
                     label_width, metrics.size(0, text(rowCaption(tab, r, level1))).width() + 2);
     const int label_height = std::max(kLabelHeight, metrics.height() + 2);
-    const int edit_height = std::max(kEditHeight, Edit1->minimumSizeHint().height());
+    const int edit_height = std::max(kEditHeight, rowEdits[0]->minimumSizeHint().height());
     const int edit_left = std::max(kEditLeft, kLabelLeft + label_width + 4);
     // A wider caption pushes the box into the gap before the thumbnail
     // first; the thumbnails move only when that gap is used up.
     const int panel_left = std::max(kPanelLeft, edit_left + kEditWidth + kLeastPanelGap);
-    const QSize panel = graf1->size();
+    const QSize panel = rowPanels[0]->size();
 
     // Each row is centred where the design has it: the edit box 20 and the
     // caption 24 below the thumbnail's top. A taller font moves the rows
@@ -187,31 +188,32 @@ void PropertyPage::fitToFont() {
     const int pitch = std::max(kPanelTop[1] - kPanelTop[0], bottom_offset - top_offset + 6);
     int row_top = std::max(onPage(kPanelTop[0]), 4 - top_offset);
     for (std::size_t r = 0; r < kPropertyRowCount; ++r) {
-        labels()[r]->setGeometry(kLabelLeft, row_top + 24 - label_height / 2, label_width,
-                                 label_height);
-        edits()[r]->setGeometry(edit_left, row_top + 20 - edit_height / 2, kEditWidth, edit_height);
-        panels()[r]->move(panel_left, row_top);
+        rowCaptions[r]->setGeometry(kLabelLeft, row_top + 24 - label_height / 2, label_width,
+                                    label_height);
+        rowEdits[r]->setGeometry(edit_left, row_top + 20 - edit_height / 2, kEditWidth,
+                                 edit_height);
+        rowPanels[r]->move(panel_left, row_top);
         if (r + 1 < kPropertyRowCount)
             row_top += pitch;
     }
     // The fourth row: the leaf type box beside its caption, or the check box.
     const int fourth =
         std::max(row_top + onPage(kComboTop) - onPage(kPanelTop[2]), row_top + bottom_offset + 14);
-    const QSize combo = fittedSize(*ComboBox1, {kComboWidth, ComboBox1->sizeHint().height()});
-    ComboBox1->setGeometry(edit_left, fourth, combo.width(), combo.height());
-    const QSize caption = fittedSize(*lab4, {kLabelWidth, kLabelHeight});
-    lab4->setGeometry(kLabelLeft, fourth + 8 + (kLabelHeight - caption.height()) / 2,
-                      std::max(label_width, caption.width()), caption.height());
-    const QSize check = fittedSize(*CheckBox1, {kCheckBoxWidth, 24});
-    CheckBox1->setGeometry(kLabelLeft, fourth + 4, check.width(), check.height());
-    const int bottom = std::max({fourth + combo.height(), lab4->geometry().bottom() + 1,
-                                 CheckBox1->geometry().bottom() + 1});
+    const QSize combo = fittedSize(*leafTypeBox, {kComboWidth, leafTypeBox->sizeHint().height()});
+    leafTypeBox->setGeometry(edit_left, fourth, combo.width(), combo.height());
+    const QSize caption = fittedSize(*leafTypeCaption, {kLabelWidth, kLabelHeight});
+    leafTypeCaption->setGeometry(kLabelLeft, fourth + 8 + (kLabelHeight - caption.height()) / 2,
+                                 std::max(label_width, caption.width()), caption.height());
+    const QSize check = fittedSize(*absoluteAngleBox, {kCheckBoxWidth, 24});
+    absoluteAngleBox->setGeometry(kLabelLeft, fourth + 4, check.width(), check.height());
+    const int bottom = std::max({fourth + combo.height(), leafTypeCaption->geometry().bottom() + 1,
+                                 absoluteAngleBox->geometry().bottom() + 1});
     minimum_size_ =
-        QSize(std::max(std::max({panel_left + panel.width(), ComboBox1->geometry().right() + 1,
-                                 CheckBox1->geometry().right() + 1}) +
+        QSize(std::max(std::max({panel_left + panel.width(), leafTypeBox->geometry().right() + 1,
+                                 absoluteAngleBox->geometry().right() + 1}) +
                            8,
-                       TabSet1->sizeHint().width()),
-              bottom + 6 + TabSet1->sizeHint().height());
+                       tabSet->sizeHint().width()),
+              bottom + 6 + tabSet->sizeHint().height());
     placeTabSet();
 }
 
@@ -226,8 +228,8 @@ void PropertyPage::resizeEvent(QResizeEvent* event) {
 }
 
 void PropertyPage::placeTabSet() {
-    const int tab_height = TabSet1->sizeHint().height();
-    TabSet1->setGeometry(0, height() - tab_height, width(), tab_height);
+    const int tab_height = tabSet->sizeHint().height();
+    tabSet->setGeometry(0, height() - tab_height, width(), tab_height);
 }
 
 // ---------------------------------------------------------------- show, load, store
@@ -239,9 +241,9 @@ bool PropertyPage::level1Selected() const {
 void PropertyPage::ShowPage(int t, bool show) {
     if (t < 0 || t >= kPropertyTabCount)
         return;
-    ComboBox1->hide();
-    lab4->hide();
-    CheckBox1->hide();
+    leafTypeBox->hide();
+    leafTypeCaption->hide();
+    absoluteAngleBox->hide();
     if (!show)
         ThumbCaptions = {};
     if (show && levels_.CurrentLevel() == nullptr)
@@ -251,12 +253,12 @@ void PropertyPage::ShowPage(int t, bool show) {
     for (int r = 0; r < kPropertyRowCount; ++r) {
         const auto i = static_cast<std::size_t>(r);
         const PropertyRow& row = tab.rows[i];
-        labels()[i]->setVisible(show);
-        labels()[i]->setText(text(rowCaption(tab, r, level1)));
+        rowCaptions[i]->setVisible(show);
+        rowCaptions[i]->setText(text(rowCaption(tab, r, level1)));
         if (row.edit)
-            edits()[i]->setVisible(show);
+            rowEdits[i]->setVisible(show);
         if (row.thumbnail) {
-            panels()[i]->setVisible(show && thumbnailShown(tab, r, level1));
+            rowPanels[i]->setVisible(show && thumbnailShown(tab, r, level1));
             if (show) {
                 for (std::size_t c = 0; c < ThumbCaptions[i].size(); ++c)
                     ThumbCaptions[i][c] = text(row.thumbnail->captions[c]);
@@ -264,15 +266,17 @@ void PropertyPage::ShowPage(int t, bool show) {
         }
     }
     if (tab.check_box != nullptr) {
-        CheckBox1->setVisible(show);
-        setHelpContext(CheckBox1, tab.help_context);
+        absoluteAngleBox->setVisible(show);
+        setHelpContext(absoluteAngleBox, tab.help_context);
     }
     if (tab.leaf_type && level1) {
-        lab4->setVisible(show);
-        ComboBox1->setVisible(show);
+        leafTypeCaption->setVisible(show);
+        leafTypeBox->setVisible(show);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, graf1, graf2, graf3})
-        setHelpContext(w, tab.help_context);
+    for (std::size_t r = 0; r < kPropertyRowCount; ++r) {
+        setHelpContext(rowEdits[r], tab.help_context);
+        setHelpContext(rowPanels[r], tab.help_context);
+    }
 }
 
 void PropertyPage::LoadPage(int t) {
@@ -286,17 +290,17 @@ void PropertyPage::LoadPage(int t) {
     loadTab(tab, *level, values);
     for (std::size_t r = 0; r < tab.rows.size(); ++r) {
         if (tab.rows[r].edit)
-            edits()[r]->setText(QString::fromStdString(values.edits[r]));
+            rowEdits[r]->setText(QString::fromStdString(values.edits[r]));
         if (tab.rows[r].thumbnail) {
-            images()[r]->values = values.thumbnails[r];
-            DrawThumbnail(*images()[r]);
+            rowThumbnails[r]->values = values.thumbnails[r];
+            DrawThumbnail(*rowThumbnails[r]);
         }
     }
     if (tab.check_box != nullptr)
-        CheckBox1->setChecked(values.checked);
+        absoluteAngleBox->setChecked(values.checked);
     if (tab.leaf_type) {
-        const QSignalBlocker quiet(ComboBox1);
-        ComboBox1->setCurrentIndex(values.leaf_type);
+        const QSignalBlocker quiet(leafTypeBox);
+        leafTypeBox->setCurrentIndex(values.leaf_type);
     }
     failed_exit_to_ = nullptr;
 }
@@ -304,11 +308,11 @@ void PropertyPage::LoadPage(int t) {
 TabValues PropertyPage::controlValues() const {
     TabValues values;
     for (std::size_t r = 0; r < values.edits.size(); ++r) {
-        values.edits[r] = edits()[r]->text().toStdString();
-        values.thumbnails[r] = images()[r]->values;
+        values.edits[r] = rowEdits[r]->text().toStdString();
+        values.thumbnails[r] = rowThumbnails[r]->values;
     }
-    values.checked = CheckBox1->isChecked();
-    values.leaf_type = ComboBox1->currentIndex();
+    values.checked = absoluteAngleBox->isChecked();
+    values.leaf_type = leafTypeBox->currentIndex();
     return values;
 }
 
@@ -320,7 +324,7 @@ void PropertyPage::StorePage(int t) {
         return;
     storeTab(propertyTabs()[static_cast<std::size_t>(t)], controlValues(), *level);
     // Everything typed is in the level now.
-    for (QLineEdit* edit : edits())
+    for (QLineEdit* edit : rowEdits)
         edit->setModified(false);
 }
 
@@ -366,7 +370,7 @@ bool PropertyPage::typedSinceStore() const {
         return false;
     const PropertyTab& tab = propertyTabs()[static_cast<std::size_t>(current_tab_)];
     for (std::size_t r = 0; r < tab.rows.size(); ++r) {
-        if (tab.rows[r].edit && edits()[r]->isModified())
+        if (tab.rows[r].edit && rowEdits[r]->isModified())
             return true;
     }
     return false;
@@ -383,17 +387,17 @@ bool PropertyPage::storeTyped(const QWidget* command) {
 
 // ---------------------------------------------------------------- handlers
 
-void PropertyPage::TabSet1Change(int new_tab) {
+void PropertyPage::tabChosen(int new_tab) {
     if (new_tab < 0 || new_tab >= kPropertyTabCount || new_tab == current_tab_)
         return;
     {
-        const QSignalBlocker quiet(TabSet1);
-        TabSet1->setCurrentIndex(new_tab);
+        const QSignalBlocker quiet(tabSet);
+        tabSet->setCurrentIndex(new_tab);
     }
     // A switch from the keyboard leaves the focus in the edit box; what was
     // typed there goes into the level before the box is hidden and refilled.
     const QWidget* focused = QApplication::focusWidget();
-    for (const QLineEdit* edit : edits()) {
+    for (const QLineEdit* edit : rowEdits) {
         if (focused == edit) {
             storeTyped(nullptr);
             break;
@@ -406,7 +410,7 @@ void PropertyPage::TabSet1Change(int new_tab) {
     LoadPage(new_tab);
 }
 
-bool PropertyPage::Edit1KeyPress(int key) {
+bool PropertyPage::editKeyPressed(int key) {
     if (key == kEnter) {
         const BusyScope busy(busy_);
         storeReporting(current_tab_);
@@ -419,7 +423,7 @@ bool PropertyPage::Edit1KeyPress(int key) {
     return false;
 }
 
-void PropertyPage::Edit3Exit() {
+void PropertyPage::editLeft() {
     if (busy_)
         return;
     const BusyScope busy(busy_);
@@ -428,29 +432,29 @@ void PropertyPage::Edit3Exit() {
         failed_exit_to_ = QApplication::focusWidget();
 }
 
-bool PropertyPage::ComboBox1Click() {
+bool PropertyPage::storeBeforeLeafType() {
     const BusyScope busy(busy_);
-    return storeAfterLeaving(ComboBox1);
+    return storeAfterLeaving(leafTypeBox);
 }
 
 void PropertyPage::leafTypePicked() {
     // The pick and what it opens are one step of the history.
     const LevelEditScope record(history_);
     // As with the platform's box, a click that fails ends the pick there.
-    if (ComboBox1Click()) {
-        ComboBox1Change();
+    if (storeBeforeLeafType()) {
+        leafTypeChanged();
         return;
     }
     // The picked leaf type waits in the box for the next store, as a typed
     // text does; the command item would never be stored, so it goes.
-    if (ComboBox1->currentIndex() == kEditUserLeafItem)
+    if (leafTypeBox->currentIndex() == kEditUserLeafItem)
         showStoredLeafType();
 }
 
 void PropertyPage::showStoredLeafType() {
     const TLevel* level = levels_.CurrentLevel();
-    const QSignalBlocker quiet(ComboBox1);
-    ComboBox1->setCurrentIndex(level != nullptr ? leafTypeIndex(level->LeafType) : -1);
+    const QSignalBlocker quiet(leafTypeBox);
+    leafTypeBox->setCurrentIndex(level != nullptr ? leafTypeIndex(level->LeafType) : -1);
 }
 
 bool PropertyPage::keepUserLeaf(const TLeafShape& before) {
@@ -468,10 +472,10 @@ bool PropertyPage::keepUserLeaf(const TLeafShape& before) {
     }
 }
 
-void PropertyPage::ComboBox1Change() {
+void PropertyPage::leafTypeChanged() {
     const LevelEditScope record(history_);
     const BusyScope busy(busy_);
-    const int index = ComboBox1->currentIndex();
+    const int index = leafTypeBox->currentIndex();
     const TLeafShape before = shapes_[kUserLeaf];
     if (index == kUserLeaf && before.LastPoint == 0) {
         // The first pick of a user leaf that has no outline yet only opens
@@ -490,8 +494,8 @@ void PropertyPage::ComboBox1Change() {
         return;
     }
     {
-        const QSignalBlocker quiet(ComboBox1);
-        ComboBox1->setCurrentIndex(kUserLeaf);
+        const QSignalBlocker quiet(leafTypeBox);
+        leafTypeBox->setCurrentIndex(kUserLeaf);
     }
     storeReporting(current_tab_);
 }
@@ -520,32 +524,13 @@ void PropertyPage::EditThumbnail(TImageX* thumbnail, int group) {
     storeReporting(current_tab_);
 }
 
-void PropertyPage::openThumbnail(int row) {
-    switch (row) {
-        case 0:
-            imagx1Click();
-            break;
-        case 1:
-            ImagX2Click();
-            break;
-        default:
-            ImagX3Click();
-            break;
-    }
-}
-
-void PropertyPage::imagx1Click() {
-    EditThumbnail(imagx1, 0);
-}
-void PropertyPage::ImagX2Click() {
-    EditThumbnail(ImagX2, 1);
-}
-void PropertyPage::ImagX3Click() {
-    EditThumbnail(ImagX3, 2);
+void PropertyPage::thumbnailClicked(int row) {
+    assert(row >= 0 && row < kPropertyRowCount);
+    EditThumbnail(rowThumbnails[static_cast<std::size_t>(row)], row);
 }
 
 bool PropertyPage::eventFilter(QObject* watched, QEvent* event) {
-    const auto edit_list = edits();
+    const auto edit_list = rowEdits;
     if (std::find(edit_list.begin(), edit_list.end(), watched) == edit_list.end())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -564,9 +549,9 @@ bool PropertyPage::eventFilter(QObject* watched, QEvent* event) {
             if (key->modifiers() & ~Qt::KeypadModifier)
                 break;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                return Edit1KeyPress(kEnter);
+                return editKeyPressed(kEnter);
             if (key->key() == Qt::Key_Escape)
-                return Edit1KeyPress(kEscape);
+                return editKeyPressed(kEscape);
             break;
         }
         case QEvent::FocusOut: {
@@ -574,7 +559,7 @@ bool PropertyPage::eventFilter(QObject* watched, QEvent* event) {
             // the focus where it was: that is no exit.
             const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                Edit3Exit();
+                editLeft();
             break;
         }
         default:

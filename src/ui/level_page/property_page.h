@@ -6,7 +6,7 @@
 // serve every tab; the table of the tabs (edit/property_tabs.h) says what
 // they show. Everything typed or drawn goes into the selected level.
 //
-// The main window places the page below its level list and tells it when
+// The level page places it below the level list and tells it when
 // the selection changes (ShowPage, LoadPage). The editors are reached only
 // through their interfaces, so tests can script them.
 
@@ -87,40 +87,35 @@ class PropertyPage : public QWidget {
     // Whether an edit box of the tab holds text typed since the last store.
     bool typedSinceStore() const;
 
-    // Handlers, named as designed.
-    void TabSet1Change(int new_tab);
+    // The tab set picked tab `new_tab`: what was typed goes into the level,
+    // then the rows show the new tab.
+    void tabChosen(int new_tab);
     // Enter stores the tab, Escape reloads it; true when the key was used.
-    bool Edit1KeyPress(int key);
-    void Edit3Exit();
-    // A pick in the leaf type box: ComboBox1Click stores the tab (false when
-    // that failed), then ComboBox1Change acts on the item picked.
-    bool ComboBox1Click();
-    void ComboBox1Change();
-    void imagx1Click();
-    void ImagX2Click();
-    void ImagX3Click();
+    bool editKeyPressed(int key);
+    // The focus left an edit box: the tab is stored.
+    void editLeft();
+    // A pick in the leaf type box: storeBeforeLeafType stores the tab (false
+    // when that failed), then leafTypeChanged acts on the item picked.
+    bool storeBeforeLeafType();
+    void leafTypeChanged();
+    // A click on the thumbnail of row 0..2 opens the profile editor on it.
+    void thumbnailClicked(int row);
 
     // For each thumbnail row: top, middle, bottom and axis captions for the
     // profile editor, set by ShowPage and emptied when a tab is hidden.
     std::array<ProfileCaptions, kPropertyRowCount> ThumbCaptions;
 
-    // The controls, named as designed.
-    QLabel* lab1 = nullptr;
-    QLabel* lab2 = nullptr;
-    QLabel* lab3 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLineEdit* Edit3 = nullptr;
-    ThumbnailPanel* graf1 = nullptr;
-    ThumbnailPanel* graf2 = nullptr;
-    ThumbnailPanel* graf3 = nullptr;
-    TImageX* imagx1 = nullptr;
-    TImageX* ImagX2 = nullptr;
-    TImageX* ImagX3 = nullptr;
-    QLabel* lab4 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QTabBar* TabSet1 = nullptr;
+    // The controls of the three rows, row 0 at the top; at the right, the
+    // names they have in the window design.
+    std::array<QLabel*, kPropertyRowCount> rowCaptions{};        // lab1..lab3
+    std::array<QLineEdit*, kPropertyRowCount> rowEdits{};        // Edit1..Edit3
+    std::array<ThumbnailPanel*, kPropertyRowCount> rowPanels{};  // graf1..graf3
+    std::array<TImageX*, kPropertyRowCount> rowThumbnails{};     // imagx1, ImagX2, ImagX3
+    // The fourth row and the tab set.
+    QLabel* leafTypeCaption = nullptr;      // lab4
+    QComboBox* leafTypeBox = nullptr;       // ComboBox1
+    QCheckBox* absoluteAngleBox = nullptr;  // CheckBox1, "Use absolute angle"
+    QTabBar* tabSet = nullptr;              // TabSet1
 
     static constexpr int kEditUserLeafItem = kLeafTypeCount;
 
@@ -147,13 +142,7 @@ class PropertyPage : public QWidget {
     // Writes the user leaf into level 1's record so it is saved with the
     // level list; on a range error the user leaf goes back to `before`.
     bool keepUserLeaf(const TLeafShape& before);
-    void openThumbnail(int row);
     void leafTypePicked();
-
-    std::array<QLabel*, kPropertyRowCount> labels() const { return {lab1, lab2, lab3}; }
-    std::array<QLineEdit*, kPropertyRowCount> edits() const { return {Edit1, Edit2, Edit3}; }
-    std::array<ThumbnailPanel*, kPropertyRowCount> panels() const { return {graf1, graf2, graf3}; }
-    std::array<TImageX*, kPropertyRowCount> images() const { return {imagx1, ImagX2, ImagX3}; }
 
     LevelList& levels_;
     LeafShapes& shapes_;

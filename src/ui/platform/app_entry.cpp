@@ -5,13 +5,15 @@
 #include <iostream>
 
 #include "tree/random.h"
+#include "ui/editors/leaf_shape_editor.h"
+#include "ui/editors/profile_editor.h"
+#include "ui/file_page/file_page.h"
 #include "ui/help/help_key.h"
 #include "ui/help/help_window.h"
-#include "ui/platform/hint_style.h"
-#include "ui/editors/leaf_shape_editor.h"
+#include "ui/level_page/level_page.h"
 #include "ui/main_window/main_window.h"
 #include "ui/main_window/model.h"
-#include "ui/editors/profile_editor.h"
+#include "ui/platform/hint_style.h"
 #include "ui/platform/qt_dialogs.h"
 #include "ui/settings/program_settings.h"
 
@@ -47,20 +49,20 @@ int runMainWindow(int argc, char** argv, const SampleSource& samples) {
     HelpWindow help;
     int exit_code = 0;
     {
-        TMain window(model, dialogs, help, settingsFilePath());
+        MainWindow window(model, dialogs, help, settingsFilePath());
         dialogs.setOwner(&window);
-        window.setSamples(&samples);
+        window.filePage().setSamples(&samples);
         // The two editors are made after the main window, which has read
         // their settings, and live, hidden, until the end of the run. They
         // go before the window does, which then writes what they changed.
         Tslider slider(model.generators, model.PointDraw, dialogs, &window);
         TLeafset leafset(model.leafGrid, dialogs, &window);
-        window.setEditors(&slider, &leafset);
+        window.levelPage().setEditors(&slider, &leafset);
         installHelpKey(slider, help);
         installHelpKey(leafset, help);
         // Close and the close box end the program; the help window, if open,
         // goes with it.
-        QObject::connect(&window, &TMain::closing, &app, &QCoreApplication::quit);
+        QObject::connect(&window, &MainWindow::closing, &app, &QCoreApplication::quit);
         window.show();
         exit_code = QApplication::exec();
         // The window is destroyed here and writes the settings file.

@@ -143,6 +143,18 @@ void writePlant(IniFile& ini, const PlantSettings& p) {
         ini.writeString("Plant", "LeafForm", kCardValue);
 }
 
+PropertiesSettings readProperties(const IniFile& ini) {
+    PropertiesSettings p;
+    p.AutoGrow = ini.readBool("Properties", "AutoGrow", p.AutoGrow);
+    return p;
+}
+
+void writeProperties(IniFile& ini, const PropertiesSettings& p) {
+    // As with the leaf form: a file that never turned it on stays as it was.
+    if (p.AutoGrow)
+        ini.writeBool("Properties", "AutoGrow", true);
+}
+
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
@@ -173,6 +185,7 @@ const std::vector<IniSectionKeys>& ownedSettingsKeys() {
               "DrawWidth"}},
             {"Window", {"Left", "Top", "Width", "Height", "Maximized", "ControlWidth"}},
             {"Plant", {"LeafForm"}},
+            {"Properties", {"AutoGrow"}},
         };
         for (std::size_t i = 1; i <= kRecentFileLimit; ++i)
             keys[4].keys.push_back("File" + std::to_string(i));
@@ -215,6 +228,7 @@ ProgramSettings settingsOf(const IniFile& ini) {
     s.view.DrawWidth = ini.readBool("View", "DrawWidth", v.DrawWidth);
     s.window = readWindow(ini);
     s.plant = readPlant(ini);
+    s.properties = readProperties(ini);
     return s;
 }
 
@@ -249,6 +263,7 @@ void writeSettings(const std::string& path, const ProgramSettings& s, const IniF
     ini.writeBool("View", "DrawWidth", s.view.DrawWidth);
     writeWindow(ini, s.window);
     writePlant(ini, s.plant);
+    writeProperties(ini, s.properties);
     ini.keepUnowned(read_before, ownedSettingsKeys());
 
     // The settings folder may not exist yet on a fresh account. If it cannot

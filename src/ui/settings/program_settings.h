@@ -47,16 +47,24 @@ struct PlantSettings {
     LeafForm leaves = LeafForm::kOutline;
 };
 
+// The Properties page beyond its design, section "Properties": whether the
+// tree grows again by itself after each change ("AutoGrow=1"; off, the
+// default, is not written).
+struct PropertiesSettings {
+    bool AutoGrow = false;
+};
+
 struct ProgramSettings {
     FontSettings font;
     GeneratorSettings generators;  // section "Slider"
     bool PointDraw = true;
     LeafGridSettings leafGrid;  // section "LeafSet"
     ViewState view;             // section "View", angles as stored
-    // Sections "Window" and "Plant", each written only when it holds
-    // something, after the others.
+    // Sections "Window", "Plant" and "Properties", each written only when it
+    // holds something, after the others.
     WindowSettings window;
     PlantSettings plant;
+    PropertiesSettings properties;
 };
 
 inline constexpr const char* kSettingsFileName = "Vimble.Ini";
@@ -68,10 +76,11 @@ class IniFile;
 struct IniSectionKeys;
 
 // Reads all 18 keys (missing or unreadable values give the defaults), and
-// the sections "Window" and "Plant".
+// the sections "Window", "Plant" and "Properties".
 ProgramSettings readSettings(const std::string& path);
 ProgramSettings settingsOf(const IniFile& ini);
-// Writes all 18 keys in their order, then "Window" and "Plant", safely; a
+// Writes all 18 keys in their order, then "Window", "Plant" and
+// "Properties", safely; a
 // failure throws Error("Unable to write to <path>: <reason>") and leaves any
 // old file as it was. With the file as it was read before, everything in it
 // that is not one of these keys is written back as it was (the file is
