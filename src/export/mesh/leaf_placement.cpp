@@ -247,7 +247,7 @@ void LeafPlacer::branchLeaves(std::size_t first_segment, const TLevel& level, bo
                                  std::cos(kPi + dir.phi),
                                  std::sin(kPi + dir.phi)};
         for (int16_t leaf = 0; leaf < n; ++leaf)
-            placeLeaf(g, level, level_number, frame, dir_sum);
+            placeLeaf(i, level, level_number, frame, dir_sum);
     };
     if (!due) {
         forEachSegmentLeaves(segments_, levels_, first_segment, level, segment_leaves);
@@ -259,8 +259,9 @@ void LeafPlacer::branchLeaves(std::size_t first_segment, const TLevel& level, bo
         segment_leaves(first_segment + k, level_number, (*due)[k]);
 }
 
-void LeafPlacer::placeLeaf(const TSegment& g, const TLevel& level, int level_number,
+void LeafPlacer::placeLeaf(std::size_t segment, const TLevel& level, int level_number,
                            const SegmentFrame& f, int32_t dir_sum) {
+    const TSegment& g = segments_[segment];
     // The draws come in this order: the turn (two), the distance noise, the
     // place along the segment; kDrawsPerLeaf in all.
     const double sigma = RandomProfilePosition(level.LeafDirProfile, dir_sum, 0, 2 * kPi, rnd_);
@@ -279,6 +280,8 @@ void LeafPlacer::placeLeaf(const TSegment& g, const TLevel& level, int level_num
     const TPoint3D p{s.X + along * f.beta_sin * f.step_sin, s.Y + along * f.beta_sin * f.step_cos,
                      s.Z + along * f.beta_cos};
     const TPoint3D base = RingPoint(p, sigma, dist, f.alpha, f.beta);
+    if (anchors_)
+        anchors_->leafAnchor({segment, along, base});
 
     const double phi = sigma - kPi / 2 - f.alpha;
     const double phi_cos = std::cos(phi);

@@ -31,6 +31,28 @@ int LeafPointCount(const LevelList& levels, const LeafShapes& shapes);
 // its place along the segment.
 inline constexpr int kDrawsPerLeaf = 4;
 
+// Where one leaf grows, for a walk that needs more of it than its corners
+// (the wind data hangs every leaf on its twig). The placer gives the segment
+// the leaf grows on (an index into the list it places on), how far along that
+// segment its place was drawn, and its base: the outline's origin, where its
+// stalk holds it. A mesh walk adds the twig and numbers the segment in the
+// whole tree.
+struct LeafAnchor {
+    std::size_t segment = 0;
+    double along = 0;
+    TPoint3D stalk;
+    int64_t branch = -1;            // the twig's place among the branches, the trunk 0
+    std::size_t first_segment = 0;  // the twig's first segment
+};
+
+class LeafAnchorSink {
+  public:
+    virtual void leafAnchor(const LeafAnchor& anchor) = 0;
+
+  protected:
+    ~LeafAnchorSink() = default;
+};
+
 // The leaves that PlaceBranchLeaves makes on each segment of the branch that
 // starts at `first_segment`, worked out without making them and without a
 // draw: how many a segment gets follows from the branch's lengths and its
@@ -78,11 +100,15 @@ class LeafPlacer {
     // m, the index of the outline's last point.
     int lastPoint() const { return shape_.LastPoint; }
 
+    // Hands every leaf made from now on to `sink` before its corners; null
+    // stops it. It changes nothing the placer draws or makes.
+    void setAnchorSink(LeafAnchorSink* sink) { anchors_ = sink; }
+
   private:
     struct SegmentFrame;
     void branchLeaves(std::size_t first_segment, const TLevel& level, bool make,
                       const std::span<const int16_t>* due);
-    void placeLeaf(const TSegment& g, const TLevel& level, int level_number,
+    void placeLeaf(std::size_t segment, const TLevel& level, int level_number,
                    const SegmentFrame& frame, int32_t dir_sum);
 
     const SegmentList& segments_;
@@ -91,6 +117,7 @@ class LeafPlacer {
     VertexSink& spool_;
     TLeafShape shape_;
     int64_t leaf_total_ = 0;
+    LeafAnchorSink* anchors_ = nullptr;
 };
 
 }  // namespace vimble

@@ -75,10 +75,26 @@ TPoint3D LeafNormal(std::span<const TPoint3D> points) {
     return {nx / len, ny / len, nz / len};
 }
 
-// Gathers the leaf rows of the placer into whole leaves for the visitor.
-class MeshRun::LeafGatherer final : public VertexSink {
+// Gathers the leaf rows of the placer into whole leaves for the visitor, and
+// hands on their anchors numbered in the whole tree.
+class MeshRun::LeafGatherer final : public VertexSink, public LeafAnchorSink {
   public:
     LeafGatherer(int points, MeshVisitor* visitor) : points_(points), visitor_(visitor) {}
+    // The branch whose leaves come next: its place and first segment.
+    void setBranch(int64_t index, std::size_t first_segment) {
+        branch_ = index;
+        first_segment_ = first_segment;
+    }
+    void leafAnchor(const LeafAnchor& anchor) override {
+        if (!visitor_)
+            return;
+        // The placer places on the branch copied behind the root stub.
+        LeafAnchor whole = anchor;
+        whole.segment = first_segment_ + (anchor.segment - kFirstMeshedSegment);
+        whole.branch = branch_;
+        whole.first_segment = first_segment_;
+        visitor_->leafAnchor(whole);
+    }
     void vertex(const TPoint3D& p) override {
         leaf_[static_cast<std::size_t>(held_++)] = p;
         if (held_ == points_) {
@@ -94,6 +110,8 @@ class MeshRun::LeafGatherer final : public VertexSink {
     MeshVisitor* visitor_;  // null when the leaves are only placed for their draws
     int held_ = 0;
     std::array<TPoint3D, kLeafSlots> leaf_{};
+    int64_t branch_ = 0;
+    std::size_t first_segment_ = kFirstMeshedSegment;
 };
 
 MeshSource::MeshSource(const SegmentList& segments, const LevelList& levels,
@@ -207,14 +225,21 @@ void MeshRun::walk(MeshVisitor& visitor) {
     if (rnd && source_.has_leaves_) {
         gatherer.emplace(source_.leaf_points_, (parts_ & kLeaves) ? &visitor : nullptr);
         placer.emplace(branch_, source_.levels_, source_.shapes_, *rnd, *gatherer);
+        if ((parts_ & kLeaves) && (parts_ & kLeafAnchors))
+            placer->setAnchorSink(&*gatherer);
     }
     const SegmentList& segments = source_.segments_;
     piece_.base = place_.corners_before;
+    piece_.index = place_.branches_before;
     for (std::size_t first = place_.first_segment; first < place_.end_segment;) {
         const std::size_t end = branchEnd(segments, first);
+        piece_.first_segment = first;
+        if (gatherer)
+            gatherer->setBranch(piece_.index, first);
         makeBranch(first, end, rnd, placer ? &*placer : nullptr);
         visitor.woodBranch(piece_);
         piece_.base += static_cast<int64_t>(end - first) * piece_.sides;
+        ++piece_.index;
         first = end;
     }
     leaf_total_ = placer ? placer->LeafTotal() : 0;

@@ -62,6 +62,10 @@ struct BranchFace {
 // mesh, as the COB file numbers it.
 struct WoodBranch {
     int64_t base = 0;
+    // The branch's place among the tree's branches in list order (the trunk
+    // 0), and its first segment in the whole segment list.
+    int64_t index = 0;
+    std::size_t first_segment = 0;
     int sides = 0;
     int64_t segment_count = 0;      // and so rings
     std::vector<TPoint3D> corners;  // ring after ring, `sides` corners each
@@ -89,6 +93,9 @@ class MeshVisitor {
     virtual void woodBranch(const WoodBranch& branch) = 0;
     // Each leaf, in the order they are made: its outline points.
     virtual void leaf(std::span<const TPoint3D> points) = 0;
+    // For a walk with kLeafAnchors: where the next leaf grows, just before
+    // its points, with the twig and the segment numbered in the whole tree.
+    virtual void leafAnchor(const LeafAnchor& /*anchor*/) {}
 
   protected:
     ~MeshVisitor() = default;
@@ -102,6 +109,7 @@ enum MeshPart : unsigned {
     kWoodFaces = 4,
     kLeaves = 8,
     kWoodPositions = 16,  // the corners alone, without any normal
+    kLeafAnchors = 32,    // with kLeaves: each leaf's anchor before its points
 };
 
 // The unit normal of a leaf's flat outline by Newell's rule, which follows
