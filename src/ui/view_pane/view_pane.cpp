@@ -12,7 +12,6 @@
 #include "tree/numeric.h"
 #include "ui/help/help_context.h"
 #include "ui/help/help_system.h"
-#include "ui/main_window/busy_cursor.h"
 #include "ui/main_window/model.h"
 #include "ui/main_window/window_texts.h"
 #include "ui/platform/dialogs.h"
@@ -240,16 +239,15 @@ ViewPane::PreviewStamp ViewPane::previewStamp() const {
     return stamp;
 }
 
-// The preview is made again only when the tree moved on (meshing a large
-// tree takes a while), and only while it is shown. It meshes from the
-// generator every Plant of this tree starts from, so it shows what Plant
-// writes.
+// The preview is given the tree again only when the tree moved on, and only
+// while it is shown; it meshes on a thread of its own and says so while a
+// large tree takes long. It meshes from the generator every Plant of this
+// tree starts from, so it shows what Plant writes.
 void ViewPane::updatePreview() {
     if (!preview->isVisible())
         return;
     const PreviewStamp stamp = previewStamp();
     if (preview_stamp_ != stamp) {
-        const BusyCursor busy;
         preview->showTreeOf(model_.segments, model_.levels, model_.shapes, model_.plantingRandom());
         preview_stamp_ = stamp;
     }
