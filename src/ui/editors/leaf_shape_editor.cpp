@@ -16,7 +16,7 @@
 
 #include "tree/error.h"
 #include "ui/editors/leaf_marker.h"
-#include "ui/main_window/main_window.h"
+#include "ui/main_window/window_texts.h"
 
 namespace vimble::ui {
 

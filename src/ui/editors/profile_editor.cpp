@@ -21,7 +21,7 @@
 #include "grow/geometry.h"
 #include "tree/error.h"
 #include "ui/help/help_context.h"
-#include "ui/main_window/main_window.h"
+#include "ui/main_window/window_texts.h"
 
 namespace vimble::ui {
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "ui/platform/dialogs.h"
-#include "ui/main_window/main_window.h"
+#include "ui/main_window/window_texts.h"
 
 namespace vimble::ui {
 
