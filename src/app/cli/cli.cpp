@@ -25,6 +25,10 @@ constexpr const char* kUsage =
     "                                     grow the tree and write it as a model file:\n"
     "                                     COB, OBJ (+ MTL), glTF binary or DXF, chosen\n"
     "                                     by OUT's extension (.cob, .obj, .glb, .dxf)\n"
+    "  forest OUT.glb --species NAME:COUNT,... --area WxD [--seed N]\n"
+    "                                     grow seeded variants of a few trees and\n"
+    "                                     write a forest of them as one glTF binary\n"
+    "                                     file, every variant's meshes stored once\n"
     "  render TREE OUT.png [--turn A --tilt B --zoom Z --size WxH --seed N]\n"
     "                                     grow the tree and draw its wireframe into a\n"
     "                                     PNG picture, without a display\n"
@@ -38,11 +42,12 @@ constexpr const char* kUsage =
     "Options take their value as --seed 3 or --seed=3. \"vimble COMMAND --help\"\n"
     "prints the usage of one command.\n";
 
-const std::array<Command, 5> kCommands{{
+const std::array<Command, 6> kCommands{{
     {&kNewCommand, cmdNew},
     {&kShowCommand, cmdShow},
     {&kConvertCommand, cmdConvert},
     {&kPlantCommand, cmdPlant},
+    {&kForestCommand, cmdForest},
     {&kSamplesCommand, cmdSamples},
 }};
 

@@ -22,7 +22,7 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 // Dispatches on the first argument (--help, --version, new, show, convert,
-// plant, samples); `vimble COMMAND --help` prints that command's usage.
+// plant, forest, samples); `vimble COMMAND --help` prints that command's usage.
 int runCli(const Args& args, std::ostream& out, std::ostream& err);
 
 struct Command {
@@ -38,6 +38,7 @@ extern const CommandSyntax kNewCommand;
 extern const CommandSyntax kShowCommand;
 extern const CommandSyntax kConvertCommand;
 extern const CommandSyntax kPlantCommand;
+extern const CommandSyntax kForestCommand;
 extern const CommandSyntax kSamplesCommand;
 extern const CommandSyntax kRenderCommand;
 
@@ -45,6 +46,7 @@ int cmdNew(const CommandLine& line, std::ostream& out, std::ostream& err);
 int cmdShow(const CommandLine& line, std::ostream& out, std::ostream& err);
 int cmdConvert(const CommandLine& line, std::ostream& out, std::ostream& err);
 int cmdPlant(const CommandLine& line, std::ostream& out, std::ostream& err);
+int cmdForest(const CommandLine& line, std::ostream& out, std::ostream& err);
 int cmdSamples(const CommandLine& line, std::ostream& out, std::ostream& err);
 // `vimble new --sample NAME OUT`: writes the sample as a description of `kind`.
 int newFromSample(const std::string& name, const std::string& path, TreeFileKind kind,

@@ -1,0 +1,166 @@
+// `vimble forest` as a user runs it: sample trees and description files as
+// species, the file checked by the Khronos glTF-Validator and loaded by
+// three.js (instanced meshes, or one mesh node per tree), the same seed the
+// same bytes, and every mistake one line that writes nothing.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/model_readers.h"
+#include "app/run_vimble.h"
+#include "app/test_errors.h"
+#include "tree/level_list.h"
+#include "tree/property_file.h"
+
+namespace vimble {
+namespace {
+
+using testing::expectFailureLine;
+using testing::readFileText;
+using testing::RunResult;
+using testing::TempFolder;
+using testing::toolsFolder;
+
+// Runs a node script of tests/tools on `model`: its exit status and output.
+std::pair<int, std::string> runTool(const TempFolder& folder, const char* script,
+                                    const std::string& model) {
+    const std::string out = (folder.work().parent_path() / "tool.txt").string();
+    const std::string command = "node '" + toolsFolder() + "/" + script + "' '" +
+                                (folder / model).string() + "' > '" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFileText(out)};
+}
+
+class ForestCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // A description file beside two samples.
+        LevelList levels;
+        for (int i = 0; i < 3; ++i)
+            levels.AddLevel(0.3L);
+        levels[0].ChildMin = levels[0].ChildMax = 4;
+        levels[1].ChildMin = levels[1].ChildMax = 3;
+        levels[2].LeafNumber = 5;
+        SaveProperties((folder_ / "hazel.dat").string(), levels);
+    }
+
+    RunResult forest(const std::string& model, std::vector<std::string> more = {}) {
+        std::vector<std::string> args{
+            "forest",     model,   "--species", "birch:5,sapling:4,hazel.dat:3",
+            "--area",     "40x30", "--spacing", "4",
+            "--variants", "2",     "--seed",    "3"};
+        args.insert(args.end(), more.begin(), more.end());
+        return folder_.run(args);
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(ForestCommandTest, ValidAndLoadedByThreeJsInBothForms) {
+    VIMBLE_NEED_READER(testing::gltfValidatorMissing());
+    VIMBLE_NEED_READER(testing::threeJsMissing());
+    const struct {
+        const char* instancing;
+        std::size_t meshes;      // what three.js makes of the file
+        int64_t each_instances;  // how many trees each draws
+    } cases[] = {{"gpu", 12, -1}, {"nodes", 24, 1}};
+    for (const auto& c : cases) {
+        const std::string model = std::string(c.instancing) + ".glb";
+        const RunResult r = forest(model, {"--instancing", c.instancing});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, model + ": 12 trees of 6 variants, trunks at least 4 m apart\n");
+        const auto [valid, report] = runTool(folder_, "validate.mjs", model);
+        EXPECT_EQ(valid, 0) << c.instancing << ":\n" << report;
+        EXPECT_EQ(report.rfind("errors 0 warnings 0 ", 0), 0u) << report;
+        const auto [loaded, text] = runTool(folder_, "three_load.mjs", model);
+        ASSERT_EQ(loaded, 0) << text;
+        const nlohmann::json got = nlohmann::json::parse(text);
+        EXPECT_EQ(got["root"], nlohmann::json::parse(R"(["Forest"])"));
+        ASSERT_EQ(got["meshes"].size(), c.meshes) << c.instancing;
+        int64_t drawn = 0;
+        for (const auto& mesh : got["meshes"]) {
+            if (c.each_instances > 0) {
+                EXPECT_EQ(mesh["instances"], c.each_instances);
+            }
+            drawn += mesh["instances"].get<int64_t>();
+        }
+        // A wood and a leaf mesh for every tree.
+        EXPECT_EQ(drawn, 24) << c.instancing;
+    }
+}
+
+TEST_F(ForestCommandTest, TheSameSeedGivesTheSameBytes) {
+    ASSERT_EQ(forest("a.glb").status, 0);
+    ASSERT_EQ(forest("b.glb").status, 0);
+    ASSERT_EQ(forest("c.glb", {"--leaves", "card"}).status, 0);
+    EXPECT_EQ(readFileText(folder_ / "a.glb"), readFileText(folder_ / "b.glb"));
+    EXPECT_NE(readFileText(folder_ / "a.glb"), readFileText(folder_ / "c.glb"));
+}
+
+TEST_F(ForestCommandTest, MistakesAreOneLineAndWriteNothing) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* start;
+    } cases[] = {
+        {{"forest", "f.glb", "--area", "10x10"},
+         2,
+         "vimble: forest needs --species, as --species oak:40"},
+        {{"forest", "f.glb", "--species", "birch:3"}, 2, "vimble: forest needs --area"},
+        {{"forest", "f.glb", "--species", "birch", "--area", "10x10"},
+         2,
+         "vimble: 'birch' is not NAME:COUNT, such as oak:40"},
+        {{"forest", "f.glb", "--species", "birch:3,", "--area", "10x10"},
+         2,
+         "vimble: '' is not NAME:COUNT"},
+        {{"forest", "f.glb", "--species", "birch:0", "--area", "10x10"},
+         2,
+         "vimble: 'birch:0': the count must be a number of trees 1..100000"},
+        {{"forest", "f.glb", "--species", "birch:2,birch:3", "--area", "10x10"},
+         2,
+         "vimble: 'birch' is given twice in --species"},
+        {{"forest", "f.glb", "--species", "birch:60000,pine:60000", "--area", "10x10"},
+         2,
+         "vimble: --species asks for more than the 100000 trees"},
+        {{"forest", "f.glb", "--species", "birch:3", "--area", "10"},
+         2,
+         "vimble: '10' is not an area WxD in metres"},
+        {{"forest", "f.glb", "--species", "birch:3", "--area", "0x10"},
+         2,
+         "vimble: '0x10' is not an area WxD in metres"},
+        {{"forest", "f.glb", "--species", "birch:3", "--area", "10x10", "--spacing", "0"},
+         2,
+         "vimble: '0' is not a spacing in metres 0.01..100000"},
+        {{"forest", "f.glb", "--species", "birch:3", "--area", "10x10", "--variants", "65"},
+         2,
+         "vimble: '65' is not a number of variants 1..64"},
+        {{"forest", "f.glb", "--species", "birch:3", "--area", "10x10", "--instancing", "all"},
+         2,
+         "vimble: 'all' is not an instancing: gpu or nodes"},
+        {{"forest", "f.obj", "--species", "birch:3", "--area", "10x10"},
+         2,
+         "vimble: 'f.obj': a forest is a glTF binary file"},
+        {{"forest", "f.glb", "--species", "larch:3", "--area", "10x10"},
+         1,
+         "vimble: unknown sample \"larch\" (the samples are: "},
+        {{"forest", "f.glb", "--species", "missing.json:3", "--area", "10x10"},
+         1,
+         "vimble: Cannot open 'missing.json': "},
+        {{"forest", "f.glb", "--species", "birch:30", "--area", "10x10", "--spacing", "3"},
+         1,
+         "vimble: the area of 10 x 10 m has room for about "},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = folder_.run(c.args);
+        expectFailureLine(r, c.status, c.start);
+        EXPECT_EQ(folder_.files(), std::vector<std::string>{"hazel.dat"}) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace vimble
