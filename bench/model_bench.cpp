@@ -13,6 +13,11 @@
 //
 // Goals: speed_vs_raw of 0.85 or more for every format on the 30k tree; the
 // export's peak heap the same for 1k and 30k.
+//
+// glb_compressed_30k plants the 30k tree as `--compress` does (the plain glb
+// into a scratch file, then compressed from memory) and reports its
+// file_bytes, the plain file's plain_bytes, their ratio, and the peak heap,
+// which holds the whole plain file.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -25,6 +30,7 @@
 
 #include "bench_trees.h"
 #include "export/export_model.h"
+#include "export/formats/glb_compress.h"
 #include "export/mesh/mesh_source.h"
 #include "grow/growth.h"
 #include "tree/leaf_shape.h"
@@ -145,6 +151,88 @@ void plantModel(benchmark::State& state, ModelFormat format, LevelList (*make_le
                       vimble::bench::benchTree30k, 2u)                                      \
         ->Unit(benchmark::kMillisecond)                                                     \
         ->UseManualTime()
+
+void plantCompressed(benchmark::State& state, LevelList (*make_levels)()) {
+    const LevelList levels = leafyLevels(make_levels);
+    vimble::LeafShapes shapes;
+    vimble::InitLeafShapes(shapes);
+    const std::string path = scratch().file("small.glb");
+    SegmentList segments;
+    uintmax_t plain_bytes = 0;
+    auto write = [&](Random& rnd) {
+        vimble::writeCompressedGlb(path, [&](const std::string& plain) {
+            vimble::ExportModel(ModelFormat::Glb, plain, segments, levels, shapes, rnd);
+            plain_bytes = std::filesystem::file_size(plain);
+        });
+    };
+    for (auto _ : state) {
+        ::sync();
+        const auto start = Clock::now();
+        Random rnd(kSeed);
+        vimble::GrowTree(levels, segments, rnd);
+        write(rnd);
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+    const auto bytes = static_cast<double>(std::filesystem::file_size(path));
+    state.counters["file_bytes"] = bytes;
+    state.counters["plain_bytes"] = static_cast<double>(plain_bytes);
+    state.counters["ratio"] = static_cast<double>(plain_bytes) / bytes;
+    Random rnd(kSeed);
+    vimble::GrowTree(levels, segments, rnd);
+    HeapCounters& heap = heapCounters();
+    const std::size_t before = heap.current.load();
+    heap.peak.store(before);
+    write(rnd);
+    state.counters["export_peak_heap_bytes"] = static_cast<double>(heap.peak.load() - before);
+}
+
+BENCHMARK_CAPTURE(plantCompressed, glb_compressed_30k, vimble::bench::benchTree30k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// Levels of detail: the 30k tree as `--lod N` (and `--impostor`) plants it,
+// to set against the runs of one level above: time, file_bytes and the peak
+// heap, which holds the lighter levels' meshes.
+void plantLevels(benchmark::State& state, ModelFormat format, LevelList (*make_levels)(),
+                 int levels_of_detail, bool impostor) {
+    const LevelList levels = leafyLevels(make_levels);
+    vimble::LeafShapes shapes;
+    vimble::InitLeafShapes(shapes);
+    const std::string ext = vimble::kModelFormats[static_cast<std::size_t>(format)].extension;
+    const std::string path = scratch().file("levels." + ext);
+    vimble::PlantOptions options;
+    options.levels_of_detail = levels_of_detail;
+    options.impostor = impostor;
+    SegmentList segments;
+    for (auto _ : state) {
+        ::sync();
+        const auto start = Clock::now();
+        Random rnd(kSeed);
+        vimble::GrowTree(levels, segments, rnd);
+        vimble::ExportModel(format, path, segments, levels, shapes, rnd, options);
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    Random rnd(kSeed);
+    vimble::GrowTree(levels, segments, rnd);
+    HeapCounters& heap = heapCounters();
+    const std::size_t before = heap.current.load();
+    heap.peak.store(before);
+    vimble::ExportModel(format, path, segments, levels, shapes, rnd, options);
+    state.counters["export_peak_heap_bytes"] = static_cast<double>(heap.peak.load() - before);
+}
+
+#define VIMBLE_LEVELS_BENCH(name, fmt, n, impostor)                                        \
+    BENCHMARK_CAPTURE(plantLevels, name, ModelFormat::fmt, vimble::bench::benchTree30k, n, \
+                      impostor)                                                            \
+        ->Unit(benchmark::kMillisecond)                                                    \
+        ->UseManualTime()
+
+VIMBLE_LEVELS_BENCH(Glb_30k_lod2, Glb, 2, false);
+VIMBLE_LEVELS_BENCH(Glb_30k_lod3, Glb, 3, false);
+VIMBLE_LEVELS_BENCH(Glb_30k_lod4, Glb, 4, false);
+VIMBLE_LEVELS_BENCH(Glb_30k_lod4_impostor, Glb, 4, true);
+VIMBLE_LEVELS_BENCH(Obj_30k_lod4, Obj, 4, false);
 
 VIMBLE_MODEL_BENCH(Cob);
 VIMBLE_MODEL_BENCH(Obj);

@@ -7,8 +7,10 @@
 #include "export/formats/export_cob.h"
 #include "export/formats/gltf_writer.h"
 #include "export/formats/obj_writer.h"
+#include "export/lod/lod_levels.h"
 #include "export/plant_cancel.h"
 #include "export/plant_checks.h"
+#include "tree/error.h"
 
 namespace vimble {
 
@@ -44,6 +46,15 @@ void ExportModel(ModelFormat format, const std::string& file_name, const Segment
     // Every format refuses the same trees, before its file is started, and
     // those of polygons the trees they cannot draw.
     checkPlantable(segments, levels);
+    if (options.levels_of_detail < 1 || options.levels_of_detail > kMaxLevelsOfDetail)
+        throw Error("A model holds 1 to " + std::to_string(kMaxLevelsOfDetail) +
+                    " levels of detail, not " + std::to_string(options.levels_of_detail));
+    // COB and DXF have one mesh of each part and no way to name one as a
+    // lighter version of another.
+    if ((options.levels_of_detail > 1 || options.impostor) &&
+        (format == ModelFormat::Cob || format == ModelFormat::Dxf))
+        throw Error(std::string("A .") + kModelFormats[static_cast<std::size_t>(format)].extension +
+                    " model holds one mesh; levels of detail need .glb or .obj");
     if (format != ModelFormat::Cob)
         checkPolygonsDrawable(segments, levels, shapes, options.leaves);
     switch (format) {

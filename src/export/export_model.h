@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "export/plant_options.h"
 #include "export/mesh/plant_workers.h"
+#include "export/plant_options.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -48,7 +48,9 @@ std::string ModelExtensionList();
 // and whose pictures the model carries (plant_options.h); COB ignores them
 // but for the cancel flag, which every format heeds (PlantCancelled).
 // Trees that give faces of fewer than three corners are refused for the
-// formats of polygons (checkPolygonsDrawable).
+// formats of polygons (checkPolygonsDrawable). More than one level of
+// detail is written by the glb and OBJ writers and refused for COB and
+// DXF, before anything is written.
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
                  const LevelList& levels, const LeafShapes& shapes, Random& rnd,
                  const PlantOptions& options, unsigned workers = kMachineWorkers);

@@ -1,8 +1,9 @@
 #pragma once
 // The choices a plant offers beyond the file's format: how the leaves are
-// meshed, which way is up in an OBJ file and whose pictures the model
-// carries. The COB file keeps its own fixed form whatever they say. Every
-// format heeds the cancel flag.
+// meshed, which way is up in an OBJ file, whose pictures the model carries
+// and how many levels of detail it holds, an impostor among them. The COB
+// file keeps its own fixed form whatever they say. Every format heeds the
+// cancel flag.
 
 #include <atomic>
 #include <optional>
@@ -27,6 +28,14 @@ struct PlantOptions {
     // planting (readPngFile).
     std::optional<PngFile> bark;
     std::optional<PngFile> leaf;
+    // 1: the tree's mesh alone. 2 to 4 (kMaxLevelsOfDetail): as many levels
+    // of detail, the full mesh and ever lighter ones (export/lod/), which
+    // glb and OBJ files hold; COB and DXF are refused more than one.
+    int levels_of_detail = 1;
+    // A billboard level after the last: crossed quads showing pictures of
+    // the tree that the program renders itself (export/lod/impostor_level.h),
+    // for glb and OBJ files.
+    bool impostor = false;
     // Set by another thread to stop the plant: the writer throws
     // PlantCancelled (plant_cancel.h) within a block or two of the file and
     // leaves the disk as it was. None: the plant runs to its end.

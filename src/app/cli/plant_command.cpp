@@ -19,7 +19,9 @@
 #include "app/cli/seed_option.h"
 #include "export/export_model.h"
 #include "export/model_size.h"
+#include "export/formats/glb_compress.h"
 #include "export/formats/obj_writer.h"
+#include "export/lod/lod_levels.h"
 #include "export/plant_options.h"
 #include "export/pictures/png_file.h"
 #include "grow/growth.h"
@@ -33,7 +35,8 @@ const CommandSyntax kPlantCommand{
     "plant",
     "Usage: vimble plant TREE OUT [--seed N] [--max-size SIZE] [--leaves outline|card]\n"
     "                             [--up y|z] [--bark FILE.png] [--leaf FILE.png]\n"
-    "                             [--force]\n"
+    "                             [--lod N] [--impostor]\n"
+    "                             [--compress] [--force]\n"
     "\n"
     "Grows the tree description TREE (.dat or .json) and writes the tree as the\n"
     "model file OUT: COB, OBJ (+ MTL), glTF binary or DXF, chosen by OUT's\n"
@@ -59,10 +62,19 @@ const CommandSyntax kPlantCommand{
     "  --leaf FILE.png  the leaf picture instead of the program's own: the\n"
     "                   outline's box fills it, the leaf's base at the bottom\n"
     "                   centre; its alpha cuts the leaf\n"
+    "  --lod N          N levels of detail (1 to 4, default 1) in one .glb or .obj:\n"
+    "                   the full model and ever lighter ones of at most 50, 20\n"
+    "                   and 5 % of its triangles, named Tree_LOD0 to Tree_LOD3\n"
+    "  --impostor       a level after the last of crossed quads that show\n"
+    "                   pictures of the tree the program renders (.glb, .obj)\n"
+    "  --compress       a .glb about a quarter the size: the meshes quantized and\n"
+    "                   packed by meshoptimizer (EXT_meshopt_compression,\n"
+    "                   KHR_mesh_quantization), for readers that have both, as\n"
+    "                   three.js and Babylon.js do\n"
     "  --force          replace OUT (and an OBJ model's material file and\n"
     "                   pictures) also when it is write-protected\n",
-    {"--seed", "--max-size", "--leaves", "--up", "--bark", "--leaf"},
-    {kForceOption}};
+    {"--seed", "--max-size", "--leaves", "--up", "--bark", "--leaf", "--lod"},
+    {kForceOption, "--compress", "--impostor"}};
 
 namespace {
 
@@ -172,6 +184,15 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         else
             return usageError(err, syntax.name, "'" + *text + "' is not an up axis: y or z");
     }
+    if (const std::string* text = line.value("--lod")) {
+        const std::optional<uint64_t> count = parseDigits(*text);
+        if (!count || *count < 1 || *count > kMaxLevelsOfDetail)
+            return usageError(err, syntax.name,
+                              "'" + *text + "' is not a number of levels of detail: 1 to " +
+                                  std::to_string(kMaxLevelsOfDetail));
+        options.levels_of_detail = static_cast<int>(*count);
+    }
+    options.impostor = line.has("--impostor");
     // The user's pictures are read and checked before anything is grown or
     // written: a wrong one is the user's to mend, and the folder stays as
     // it was.
@@ -195,6 +216,17 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         return usageError(err, syntax.name,
                           "'" + model_path + "': unknown model type; the name must end in " +
                               ModelExtensionList());
+    // A COB or DXF file holds one mesh of each part and has no way to name
+    // one as a lighter version of another.
+    if ((options.levels_of_detail > 1 || options.impostor) &&
+        (*format == ModelFormat::Cob || *format == ModelFormat::Dxf))
+        return usageError(err, syntax.name,
+                          std::string(options.impostor ? "--impostor" : "--lod") + ": a ." +
+                              kModelFormats[static_cast<std::size_t>(*format)].extension +
+                              " model holds one mesh; levels of detail need .glb or .obj");
+    const bool compress = line.has("--compress");
+    if (compress && *format != ModelFormat::Glb)
+        return usageError(err, syntax.name, "--compress is for .glb models only");
     // A write-protected file is refused before the tree is grown. An OBJ
     // model's material file and pictures lie beside the file a link points
     // to, as the writer puts them.
@@ -204,6 +236,9 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         replaced.push_back(MaterialFileFor(model_file));
         for (const std::string& picture : PictureFilesFor(model_file))
             replaced.push_back(picture);
+        if (options.impostor)
+            for (const std::string& picture : ImpostorPictureFilesFor(model_file))
+                replaced.push_back(picture);
     }
     refuseWriteProtected(syntax, line, replaced);
 
@@ -216,12 +251,25 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
     // A few kilobytes of description can grow a model of many gigabytes:
     // it is measured before a byte of it is written.
     const ModelSizeEstimate size = estimateModelSize(segments, tree.levels, tree.shapes);
-    if (size.cob_bytes > max_size)
-        throw Error("the model would take about " + sizeText(size.cob_bytes) +
+    // Lighter levels of detail add at most their shares of the full model.
+    const uint64_t estimate =
+        options.levels_of_detail > 1
+            ? static_cast<uint64_t>(static_cast<double>(size.cob_bytes) *
+                                    levelsSizeFactor(options.levels_of_detail))
+            : size.cob_bytes;
+    if (estimate > max_size)
+        throw Error("the model would take about " + sizeText(estimate) +
                     ", more than the limit of " + sizeText(max_size) +
-                    "; plant it with --max-size " + sizeOptionFor(size.cob_bytes) +
-                    " to allow that");
-    ExportModel(*format, model_path, segments, tree.levels, tree.shapes, rnd, options);
+                    "; plant it with --max-size " + sizeOptionFor(estimate) + " to allow that");
+    if (compress)
+        writeCompressedGlb(
+            model_path,
+            [&](const std::string& plain) {
+                ExportModel(*format, plain, segments, tree.levels, tree.shapes, rnd, options);
+            },
+            options.cancel);
+    else
+        ExportModel(*format, model_path, segments, tree.levels, tree.shapes, rnd, options);
     return kExitOk;
 }
 

@@ -11,13 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "export/formats/model_materials.h"
+#include "export/lod/impostor_level.h"
+#include "export/lod/level_of_detail.h"
+#include "export/lod/lod_levels.h"
 #include "export/mesh/block_pipeline.h"
 #include "export/mesh/leaf_spool.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/mesh/mesh_source.h"
-#include "export/formats/model_materials.h"
-#include "export/pictures/model_pictures.h"
 #include "export/mesh/wood_texture.h"
+#include "export/pictures/model_pictures.h"
+#include "export/plant_cancel.h"
 #include "tree/error.h"
 #include "tree/safe_file.h"
 
@@ -57,6 +61,7 @@ Vec3d gltfAxes(const TPoint3D& p) {
 
 constexpr const char* kWoodPart = "the wood";
 constexpr const char* kLeafPart = "the leaves";
+constexpr const char* kImpostorPart = "the impostor";
 
 // A number for a message, short and in any locale: 4.1e+38.
 std::string roughNumber(double x) {
@@ -394,6 +399,9 @@ struct MaterialLayout {
     int colour_texture = -1;
     int normal_texture = -1;
     bool alpha_mask = false;
+    // Drawn as its picture shows it, without the reader's light: the
+    // impostor's pictures have theirs.
+    bool unlit = false;
 };
 
 void appendMaterial(std::string& s, const MaterialLayout& m) {
@@ -421,15 +429,19 @@ void appendMaterial(std::string& s, const MaterialLayout& m) {
     }
     if (m.two_sided)
         s += ",\"doubleSided\":true";
+    if (m.unlit)
+        s += ",\"extensions\":{\"KHR_materials_unlit\":{}}";
     s += '}';
 }
 
-// One mesh of the file: where its two views lie and what they hold.
+// One mesh of the file: where its two views lie and what they hold. The
+// full model's meshes are written as the tree is walked; a lighter level's
+// come from memory (`lighter`).
 struct MeshLayout {
-    MeshLayout(const char* mesh_name, MaterialLayout mesh_material)
-        : name(mesh_name), material(mesh_material) {}
+    MeshLayout(std::string mesh_name, MaterialLayout mesh_material)
+        : name(std::move(mesh_name)), material(mesh_material) {}
 
-    const char* name;
+    std::string name;
     MaterialLayout material;
     int64_t vertices = 0;
     int64_t triangles = 0;
@@ -438,6 +450,9 @@ struct MeshLayout {
     Vec3 max{};
     uint64_t vertex_offset = 0;
     uint64_t index_offset = 0;
+    int material_index = 0;        // in the file's list
+    const char* part = kWoodPart;  // for messages
+    const LodMesh* lighter = nullptr;
 
     bool present() const { return vertices > 0 && triangles > 0; }
     bool wide() const { return vertices > kShortIndexVertices; }
@@ -447,31 +462,90 @@ struct MeshLayout {
     uint64_t paddedIndexBytes() const { return (indexBytes() + 3) / 4 * 4; }
 };
 
+// One level of detail of the file: its parts' nodes (the wood and the
+// leaves, or the impostor) and their meshes.
+struct LevelLayout {
+    std::vector<std::pair<const char*, MeshLayout*>> parts;
+};
+
 // The scene is named apart from its root node, so a reader that puts both
 // into one tree of names keeps the node's name as it is.
 constexpr const char* kSceneName = "Scene";
 constexpr const char* kRootName = "Tree";
 
-std::string jsonChunk(const std::vector<MeshLayout*>& meshes, bool has_leaf_node,
+// The nodes: the root "Tree" holds the nodes "Wood" and "Leaf" of a file of
+// one level. With levels of detail it holds the node of the full model,
+// "Tree_LOD0", whose "Wood" and "Leaf" are its meshes and whose MSFT_lod
+// names the lighter levels' nodes, "Tree_LOD1" on, each with a "Wood" and
+// "Leaf" of its own. Those are in no scene: a reader without MSFT_lod shows
+// the full model alone, and one with it puts each level in its place.
+std::string nodeList(const std::vector<LevelLayout>& levels, bool impostor) {
+    int mesh_index = 0;
+    auto part_nodes = [&](const LevelLayout& level) {
+        std::string m;
+        for (const auto& [name, mesh] : level.parts) {
+            m += std::string(",{\"name\":\"") + name + '"';
+            if (mesh->present())
+                m += ",\"mesh\":" + std::to_string(mesh_index++);
+            m += '}';
+        }
+        return m;
+    };
+    auto children = [](int first, std::size_t count) {
+        std::string c = "\"children\":[";
+        for (std::size_t i = 0; i < count; ++i)
+            c += (i > 0 ? "," : "") + std::to_string(first + static_cast<int>(i));
+        return c + "]";
+    };
+    std::string s = std::string("\"nodes\":[{\"name\":\"") + kRootName + "\",";
+    if (levels.size() == 1)
+        return s + children(1, levels[0].parts.size()) + "}" + part_nodes(levels[0]) + ']';
+
+    // Each level's node, then its parts' nodes.
+    std::vector<int> level_node;
+    int node = 1;
+    for (const LevelLayout& level : levels) {
+        level_node.push_back(node);
+        node += 1 + static_cast<int>(level.parts.size());
+    }
+    const int meshes = static_cast<int>(levels.size()) - (impostor ? 1 : 0);
+    s += "\"children\":[1]}";
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        s += ",{\"name\":\"" + levelNodeName(static_cast<int>(k)) + "\"," +
+             children(level_node[k] + 1, levels[k].parts.size());
+        if (k == 0) {
+            s += ",\"extensions\":{\"MSFT_lod\":{\"ids\":[";
+            for (std::size_t j = 1; j < levels.size(); ++j)
+                s += (j > 1 ? "," : "") + std::to_string(level_node[j]);
+            s += "]}},\"extras\":{\"MSFT_screencoverage\":[";
+            for (std::size_t j = 0; j < levels.size(); ++j) {
+                if (j > 0)
+                    s += ',';
+                appendNumber(s, levelScreenCoverage(static_cast<int>(j), meshes, impostor));
+            }
+            s += "]}";
+        }
+        s += '}' + part_nodes(levels[k]);
+    }
+    return s + ']';
+}
+
+std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* impostor,
                       const std::vector<PictureLayout>& pictures, uint64_t bin_bytes) {
     std::string s;
     s += "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Vimble\"},";
+    if (levels.size() > 1)
+        s += std::string("\"extensionsUsed\":[\"MSFT_lod\"") +
+             (impostor ? ",\"KHR_materials_unlit\"" : "") + "],";
     s += std::string("\"scene\":0,\"scenes\":[{\"name\":\"") + kSceneName + "\",\"nodes\":[0]}],";
-    s += std::string("\"nodes\":[{\"name\":\"") + kRootName + "\",\"children\":[1";
-    if (has_leaf_node)
-        s += ",2";
-    s += "]}";
-    int mesh_index = 0;
-    for (std::size_t n = 0; n < (has_leaf_node ? 2u : 1u); ++n) {
-        s += ",{\"name\":\"";
-        s += meshes[n]->name;
-        s += '"';
-        if (meshes[n]->present()) {
-            s += ",\"mesh\":" + std::to_string(mesh_index++);
-        }
-        s += '}';
-    }
-    s += ']';
+    s += nodeList(levels, impostor != nullptr);
+
+    // The meshes of every level in order, each that has triangles.
+    std::vector<const MeshLayout*> meshes;
+    for (const LevelLayout& level : levels)
+        for (const auto& part : level.parts)
+            if (part.second->present())
+                meshes.push_back(part.second);
 
     // The pictures' views come first, as the pictures open the binary chunk.
     std::string mesh_list, views, accessors, materials, images, textures;
@@ -489,32 +563,41 @@ std::string jsonChunk(const std::vector<MeshLayout*>& meshes, bool has_leaf_node
         textures += "{\"sampler\":" + std::to_string(p.repeat ? 0 : 1) +
                     ",\"source\":" + std::to_string(i) + "}";
     }
+    // The full model's meshes each have their material, in the same place
+    // of its list; the lighter levels' share them, and the impostor has
+    // its own after them.
+    std::vector<const MeshLayout*> material_meshes;
+    for (const auto& part : levels[0].parts)
+        material_meshes.push_back(part.second);
+    if (impostor)
+        material_meshes.push_back(impostor);
+    for (const MeshLayout* m : material_meshes) {
+        if (!m->present())
+            continue;
+        if (!materials.empty())
+            materials += ',';
+        appendMaterial(materials, m->material);
+    }
     int view = static_cast<int>(pictures.size());
     int accessor = 0;
-    int material = 0;
-    for (std::size_t n = 0; n < (has_leaf_node ? 2u : 1u); ++n) {
-        const MeshLayout& m = *meshes[n];
-        if (!m.present())
-            continue;
+    for (const MeshLayout* mesh : meshes) {
+        const MeshLayout& m = *mesh;
         if (!mesh_list.empty()) {
             mesh_list += ',';
             accessors += ',';
-            materials += ',';
         }
         if (!views.empty())
             views += ',';
-        // Each mesh has its own material, in the same place of its list.
-        appendMaterial(materials, m.material);
         // POSITION, NORMAL, TEXCOORD_0 and the indices, with TANGENT after
         // the indices where there is one.
         const int a = accessor;
-        mesh_list += "{\"name\":\"" + std::string(m.name) +
+        mesh_list += "{\"name\":\"" + m.name +
                      "\",\"primitives\":[{\"attributes\":{\"POSITION\":" + std::to_string(a) +
                      ",\"NORMAL\":" + std::to_string(a + 1) +
                      (m.tangents ? ",\"TANGENT\":" + std::to_string(a + 4) : std::string()) +
                      ",\"TEXCOORD_0\":" + std::to_string(a + 2) +
                      "},\"indices\":" + std::to_string(a + 3) +
-                     ",\"material\":" + std::to_string(material) + "}]}";
+                     ",\"material\":" + std::to_string(m.material_index) + "}]}";
         views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(m.vertex_offset) +
                  ",\"byteLength\":" + std::to_string(m.vertexBytes()) +
                  ",\"byteStride\":" + std::to_string(m.stride()) +
@@ -547,7 +630,6 @@ std::string jsonChunk(const std::vector<MeshLayout*>& meshes, bool has_leaf_node
             ++accessor;
         }
         view += 2;
-        ++material;
     }
     if (!mesh_list.empty()) {
         s += ",\"meshes\":[" + mesh_list + "],\"materials\":[" + materials + "]";
@@ -599,6 +681,47 @@ void setBounds(MeshLayout& m, const Box& box, double foot, const char* part) {
     m.max = filePoint(box.max, foot, part);
 }
 
+// A lighter level's mesh laid out as the file holds it: its counts, and
+// its bounds from its own points.
+void layLighterMesh(MeshLayout& m, const LodMesh& mesh, double foot, const char* part) {
+    m.lighter = &mesh;
+    m.vertices = static_cast<int64_t>(mesh.vertices.size());
+    m.triangles = mesh.triangles();
+    Box box;
+    for (const LodVertex& v : mesh.vertices)
+        box.add(gltfAxes(v.position));
+    setBounds(m, box, foot, part);
+}
+
+Vec3 unitAxes(const std::array<float, 3>& n) {
+    return {n[0], n[2], -n[1]};
+}
+
+constexpr std::size_t kLighterVerticesPerBlock = 1 << 13;
+constexpr std::size_t kLighterIndicesPerBlock = 1 << 16;
+
+// The vertices [first, end) of a lighter level's mesh.
+void putLighterVertices(ByteBlock& block, const MeshLayout& m, std::size_t first, std::size_t end,
+                        double foot, const char* part) {
+    assert(m.lighter);
+    BinaryOut out(block);
+    for (std::size_t i = first; i < end; ++i) {
+        const LodVertex& v = m.lighter->vertices[i];
+        const Vec3 position = filePoint(gltfAxes(v.position), foot, part);
+        const std::array<float, 2> tex{v.uv[0], 1 - v.uv[1]};
+        if (m.tangents)
+            out.vertex(position, unitAxes(v.normal), unitAxes(v.tangent), tex);
+        else
+            out.vertex(position, unitAxes(v.normal), tex);
+    }
+}
+
+void putLighterIndices(ByteBlock& block, const MeshLayout& m, std::size_t first, std::size_t end) {
+    BinaryOut out(block);
+    for (std::size_t i = first; i < end; ++i)
+        out.index(m.lighter->indices[i], m.wide());
+}
+
 }  // namespace
 
 void ExportGlb(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
@@ -638,6 +761,21 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         measure.drain();
     }
     const ModelPictures pictures = pictures_made.get();
+    // The lighter levels of detail are made from the same skeleton and
+    // leaves, before the header that announces them; an impostor is
+    // rendered from level 1, which a file of one level makes for it alone.
+    std::vector<LevelOfDetail> lighter;
+    if (options.levels_of_detail > 1 || options.impostor) {
+        lighter = buildLevelsOfDetail(segments, levels, shapes, rnd, options.leaves,
+                                      std::max(options.levels_of_detail, 2), workers);
+        stopIfCancelled(options.cancel);
+    }
+    ImpostorLevel impostor;
+    if (options.impostor) {
+        impostor = makeImpostorLevel(segments, lighter.front(), pictures, false, workers);
+        stopIfCancelled(options.cancel);
+    }
+    lighter.resize(static_cast<std::size_t>(options.levels_of_detail - 1));
 
     MeshLayout wood{"Wood", {"Bark", kBarkColour, 0.9, false}};
     wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + source.seamCorners() +
@@ -645,6 +783,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     wood.triangles = survey.wood_triangles;
     setBounds(wood, survey.wood_box, foot, kWoodPart);
     MeshLayout leaf{"Leaf", {"Leaf", kLeafColour, 0.6, true}};
+    leaf.part = kLeafPart;
     const int points = source.leafPoints();
     leaf.vertices = points * source.leafTotal();
     leaf.triangles = source.leafTotal() * std::max(points - 2, 0);
@@ -667,21 +806,64 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         leaf.material.alpha_mask = true;
         picture_list.push_back({"Leaf", &pictures.leaf, false});
     }
+    leaf.material_index = wood.present() ? 1 : 0;
+    MeshLayout impostor_mesh{"Impostor", {"Impostor", kLeafColour, 1, true}};
+    impostor_mesh.part = kImpostorPart;
+    impostor_mesh.material_index = (wood.present() ? 1 : 0) + (leaf.present() ? 1 : 0);
+    if (!impostor.empty()) {
+        impostor_mesh.material.colour_texture = static_cast<int>(picture_list.size());
+        impostor_mesh.material.alpha_mask = true;
+        impostor_mesh.material.unlit = true;
+        picture_list.push_back({"Impostor", &impostor.atlas, false});
+        layLighterMesh(impostor_mesh, impostor.quads, foot, kImpostorPart);
+    }
+    auto partsOf = [has_leaf_node = source.hasLeaves()](MeshLayout& w, MeshLayout& l) {
+        LevelLayout level;
+        level.parts.push_back({"Wood", &w});
+        if (has_leaf_node)
+            level.parts.push_back({"Leaf", &l});
+        return level;
+    };
+
+    // The lighter levels, in memory, after the full model; they share its
+    // materials.
+    std::vector<LevelLayout> level_list{partsOf(wood, leaf)};
+    std::vector<MeshLayout> lighter_meshes;
+    lighter_meshes.reserve(2 * lighter.size());
+    for (std::size_t k = 0; k < lighter.size(); ++k) {
+        const std::string suffix = "_LOD" + std::to_string(k + 1);
+        MeshLayout& w = lighter_meshes.emplace_back(wood.name + suffix, wood.material);
+        w.tangents = wood.tangents;
+        w.material_index = wood.material_index;
+        if (wood.present())
+            layLighterMesh(w, lighter[k].wood, foot, kWoodPart);
+        MeshLayout& l = lighter_meshes.emplace_back(leaf.name + suffix, leaf.material);
+        l.material_index = leaf.material_index;
+        l.part = kLeafPart;
+        if (leaf.present())
+            layLighterMesh(l, lighter[k].leaves, foot, kLeafPart);
+        level_list.push_back(partsOf(w, l));
+    }
+    if (impostor_mesh.present())
+        level_list.push_back({{{"Impostor", &impostor_mesh}}});
+
     uint64_t offset = 0;
     for (PictureLayout& p : picture_list) {
         p.offset = offset;
         offset += p.paddedBytes();
     }
-    for (MeshLayout* m : {&wood, &leaf}) {
-        if (!m->present())
-            continue;
-        m->vertex_offset = offset;
-        offset += m->vertexBytes();
-        m->index_offset = offset;
-        offset += m->paddedIndexBytes();
-    }
+    for (const LevelLayout& level : level_list)
+        for (const auto& [name, m] : level.parts) {
+            if (!m->present())
+                continue;
+            m->vertex_offset = offset;
+            offset += m->vertexBytes();
+            m->index_offset = offset;
+            offset += m->paddedIndexBytes();
+        }
     const uint64_t bin_bytes = offset;
-    const std::string json = jsonChunk({&wood, &leaf}, source.hasLeaves(), picture_list, bin_bytes);
+    const std::string json = jsonChunk(
+        level_list, impostor_mesh.present() ? &impostor_mesh : nullptr, picture_list, bin_bytes);
     const uint64_t total = 12 + 8 + json.size() + (bin_bytes > 0 ? 8 + bin_bytes : 0);
     if (total > std::numeric_limits<uint32_t>::max())
         throw Error("The model is too large for a glb file: " + std::to_string(total) +
@@ -741,6 +923,26 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
                     putLeafIndices(out, q, n, points, wide);
                 });
             BinaryOut(padding).zeros(leaf.paddedIndexBytes() - leaf.indexBytes());
+            pipeline.submitBytes(padding);
+        }
+        std::vector<const MeshLayout*> from_memory;
+        for (const MeshLayout& m : lighter_meshes)
+            from_memory.push_back(&m);
+        from_memory.push_back(&impostor_mesh);
+        for (const MeshLayout* in_memory : from_memory) {
+            const MeshLayout& m = *in_memory;
+            if (!m.present())
+                continue;
+            const std::size_t vertices = m.lighter->vertices.size();
+            const std::size_t indices = m.lighter->indices.size();
+            for (std::size_t i = 0; i < vertices; i += kLighterVerticesPerBlock)
+                pipeline.submit(
+                    [&m, i, end = std::min(vertices, i + kLighterVerticesPerBlock),
+                     foot](ByteBlock& out) { putLighterVertices(out, m, i, end, foot, m.part); });
+            for (std::size_t i = 0; i < indices; i += kLighterIndicesPerBlock)
+                pipeline.submit([&m, i, end = std::min(indices, i + kLighterIndicesPerBlock)](
+                                    ByteBlock& out) { putLighterIndices(out, m, i, end); });
+            BinaryOut(padding).zeros(m.paddedIndexBytes() - m.indexBytes());
             pipeline.submitBytes(padding);
         }
         pipeline.drain();

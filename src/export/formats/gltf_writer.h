@@ -6,6 +6,13 @@
 // cut by its alpha (alphaMode MASK) and two-sided. The pictures are PNG
 // files inside the binary chunk, before the meshes.
 //
+// With levels of detail (PlantOptions::levels_of_detail, impostor) "Tree"
+// holds "Tree_LOD0", the full model's "Wood" and "Leaf" as above, whose
+// MSFT_lod names the lighter levels' nodes "Tree_LOD1" ... (in no scene),
+// each with a "Wood" and "Leaf" of its own sharing the full model's
+// materials, and the impostor's "Tree_LOD<N>" last; their meshes follow
+// the full model's in the binary chunk (docs/formats.md, Levels of detail).
+//
 // glTF is +Y up and in metres; the model is Z up, so every point and normal
 // (x, y, z) is written as (x, z, -y), a turn about X that keeps the winding,
 // and one model unit is taken as one metre. The tree is then lifted so that
@@ -14,8 +21,8 @@
 
 #include <string>
 
-#include "export/plant_options.h"
 #include "export/mesh/plant_workers.h"
+#include "export/plant_options.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -29,7 +36,8 @@ namespace vimble {
 // made on that walk but written after the wood's triangles, wait in a
 // scratch file of the system's temporary folder. Both walks start from a
 // copy of `rnd`, which is left as one walk leaves it. `workers` as for
-// ExportModel. Throws Error on any failure, and for a model beyond the 4 GiB
+// ExportModel. The lighter levels of detail are made in memory before the
+// header. Throws Error on any failure, and for a model beyond the 4 GiB
 // that a glb file's 32-bit length can hold.
 void ExportGlb(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
                const LeafShapes& shapes, Random& rnd, const PlantOptions& options,

@@ -1,5 +1,6 @@
 #include "export/formats/obj_writer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
@@ -9,15 +10,19 @@
 #include <utility>
 #include <vector>
 
-#include "export/mesh/block_pipeline.h"
 #include "export/formats/cob_rows.h"
+#include "export/formats/model_materials.h"
+#include "export/formats/text_rows.h"
+#include "export/lod/impostor_level.h"
+#include "export/lod/level_of_detail.h"
+#include "export/lod/lod_levels.h"
+#include "export/mesh/block_pipeline.h"
 #include "export/mesh/leaf_spool.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/mesh/mesh_source.h"
-#include "export/formats/model_materials.h"
-#include "export/pictures/model_pictures.h"
-#include "export/formats/text_rows.h"
 #include "export/mesh/wood_texture.h"
+#include "export/pictures/model_pictures.h"
+#include "export/plant_cancel.h"
 #include "tree/safe_file.h"
 
 namespace vimble {
@@ -200,6 +205,8 @@ struct PictureNames {
     std::string bark_normal;
     std::string leaf;
     std::string leaf_alpha;
+    std::string impostor;
+    std::string impostor_alpha;
 };
 
 constexpr ModelColour kWhite{1, 1, 1};
@@ -231,7 +238,11 @@ std::string materialText(const PictureNames& names) {
                          {{"map_Kd", &names.bark}, {"norm", &names.bark_normal}}) +
            "\n" +
            materialBlock("Leaf", kLeafColour, 0.1, "40.000000",
-                         {{"map_Kd", &names.leaf}, {"map_d", &names.leaf_alpha}});
+                         {{"map_Kd", &names.leaf}, {"map_d", &names.leaf_alpha}}) +
+           (names.impostor.empty() ? std::string()
+                                   : "\n" + materialBlock("Impostor", kLeafColour, 0, "1.000000",
+                                                          {{"map_Kd", &names.impostor},
+                                                           {"map_d", &names.impostor_alpha}}));
 }
 
 std::string baseNameOf(const std::string& path) {
@@ -243,6 +254,80 @@ std::string baseNameOf(const std::string& path) {
 std::string stemOf(const std::string& obj_name) {
     const std::string mtl = MaterialFileFor(obj_name);
     return mtl.substr(0, mtl.size() - 4);
+}
+
+// Where a lighter level's rows are numbered from in the file, 1-based.
+struct RowBase {
+    int64_t vertex = 1;
+    int64_t tex = 1;
+    int64_t normal = 1;
+};
+
+constexpr std::size_t kLighterRowsPerBlock = 1 << 12;
+
+// The rows of a lighter level's mesh, a block at a time: every corner has
+// its own v, vt and vn row, numbered alike, and every triangle an f row.
+void putLighterPositions(ByteBlock& out, const LodMesh& mesh, std::size_t first, std::size_t end,
+                         const ObjAxes& axes) {
+    for (std::size_t i = first; i < end; ++i)
+        out.endAt(putRow(out.room(kRowMaxChars), "v ", axes.point(mesh.vertices[i].position)));
+}
+
+void putLighterTexRows(ByteBlock& out, const LodMesh& mesh, std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
+        const auto& uv = mesh.vertices[i].uv;
+        out.endAt(putTexRow(out.room(kRowMaxChars), {uv[0], uv[1]}));
+    }
+}
+
+void putLighterNormals(ByteBlock& out, const LodMesh& mesh, std::size_t first, std::size_t end,
+                       const ObjAxes& axes) {
+    for (std::size_t i = first; i < end; ++i) {
+        const auto& n = mesh.vertices[i].normal;
+        out.endAt(putRow(out.room(kRowMaxChars), "vn ", axes.direction({n[0], n[1], n[2]})));
+    }
+}
+
+void putLighterFaces(ByteBlock& out, const LodMesh& mesh, std::size_t first, std::size_t end,
+                     const RowBase& base) {
+    for (std::size_t t = first; t < end; ++t) {
+        char* p = out.room(2 + 3 * kCornerMaxChars + 1);
+        *p++ = 'f';
+        for (std::size_t c = 0; c < 3; ++c) {
+            const int64_t i = mesh.indices[3 * t + c];
+            p = putCorner(p, base.vertex + i, base.tex + i, base.normal + i);
+        }
+        *p++ = '\n';
+        out.endAt(p);
+    }
+}
+
+// Queues the rows of one lighter mesh, in blocks formatted side by side.
+void submitLighterMesh(BlockPipeline& pipeline, const LodMesh& mesh, const char* material,
+                       const ObjAxes& axes, RowBase& base) {
+    if (mesh.empty())
+        return;
+    ByteBlock text;
+    text.append(std::string("usemtl ") + material + "\n");
+    pipeline.submitBytes(text);
+    const std::size_t corners = mesh.vertices.size();
+    for (std::size_t i = 0; i < corners; i += kLighterRowsPerBlock)
+        pipeline.submit([&mesh, i, end = std::min(corners, i + kLighterRowsPerBlock),
+                         axes](ByteBlock& out) { putLighterPositions(out, mesh, i, end, axes); });
+    for (std::size_t i = 0; i < corners; i += kLighterRowsPerBlock)
+        pipeline.submit([&mesh, i, end = std::min(corners, i + kLighterRowsPerBlock)](
+                            ByteBlock& out) { putLighterTexRows(out, mesh, i, end); });
+    for (std::size_t i = 0; i < corners; i += kLighterRowsPerBlock)
+        pipeline.submit([&mesh, i, end = std::min(corners, i + kLighterRowsPerBlock),
+                         axes](ByteBlock& out) { putLighterNormals(out, mesh, i, end, axes); });
+    const auto triangles = static_cast<std::size_t>(mesh.triangles());
+    for (std::size_t t = 0; t < triangles; t += kLighterRowsPerBlock)
+        pipeline.submit([&mesh, t, end = std::min(triangles, t + kLighterRowsPerBlock),
+                         base](ByteBlock& out) { putLighterFaces(out, mesh, t, end, base); });
+    const auto added = static_cast<int64_t>(corners);
+    base.vertex += added;
+    base.tex += added;
+    base.normal += added;
 }
 
 }  // namespace
@@ -271,6 +356,11 @@ std::vector<std::string> PictureFilesFor(const std::string& obj_name) {
             stem + "_leaf_alpha.png"};
 }
 
+std::vector<std::string> ImpostorPictureFilesFor(const std::string& obj_name) {
+    const std::string stem = stemOf(obj_name);
+    return {stem + "_impostor.png", stem + "_impostor_alpha.png"};
+}
+
 void ExportObj(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
                const LeafShapes& shapes, Random& rnd, const PlantOptions& options,
                unsigned workers) {
@@ -288,8 +378,28 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
     // opens the model by either name finds them by the names it holds.
     const std::string model_file = linkTargetOf(file_name);
     const std::string mtl_name = MaterialFileFor(model_file);
+    // A file of levels of detail has an object for each, named as engines
+    // group them, its wood and its leaves told apart by their materials.
+    const bool levels_of_detail = options.levels_of_detail > 1 || options.impostor;
+    std::vector<LevelOfDetail> lighter;
+    if (levels_of_detail) {
+        lighter = buildLevelsOfDetail(segments, levels, shapes, rnd, options.leaves,
+                                      std::max(options.levels_of_detail, 2), workers);
+        stopIfCancelled(options.cancel);
+    }
+    // The impostor is rendered from level 1 with the model's pictures, made
+    // for it alone in a file of one level of meshes.
+    std::optional<ModelPictures> pictures_first;
+    ImpostorLevel impostor;
+    if (options.impostor) {
+        pictures_first = pictures_made.get();
+        impostor = makeImpostorLevel(segments, lighter.front(), *pictures_first, true, workers);
+        stopIfCancelled(options.cancel);
+    }
+    lighter.resize(static_cast<std::size_t>(options.levels_of_detail - 1));
     SafeFileWriter file(file_name);
-    file.write("# Vimble tree\nmtllib " + baseNameOf(mtl_name) + "\no Wood\nusemtl Bark\n");
+    file.write("# Vimble tree\nmtllib " + baseNameOf(mtl_name) + "\no " +
+               (levels_of_detail ? levelNodeName(0) : std::string("Wood")) + "\nusemtl Bark\n");
 
     // The leaves are made on the walk of the wood, where their draws fall,
     // and their rows wait in a spool until the wood object is complete.
@@ -316,7 +426,7 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
 
     if (source.hasLeaves()) {
         ByteBlock text;
-        text.append("o Leaf\nusemtl Leaf\n");
+        text.append(levels_of_detail ? "usemtl Leaf\n" : "o Leaf\nusemtl Leaf\n");
         // One texture vertex per outline point, shared by all leaves: the
         // outline's place on the leaf picture.
         const auto uv = outlineTexCoords(*treeLeafShape(levels, meshed_shapes));
@@ -327,17 +437,41 @@ void ExportObj(const std::string& file_name, const SegmentList& segments, const 
         pipeline.drain();
         spool->copyTo(pipeline);
     }
+    if (levels_of_detail) {
+        const int64_t leaf_rows = source.hasLeaves() ? source.leafTotal() : 0;
+        RowBase base{wood_vertices + points * leaf_rows + 1,
+                     wood_tex + (source.hasLeaves() ? points : 0) + 1,
+                     wood_normals + leaf_rows + 1};
+        for (std::size_t k = 0; k < lighter.size(); ++k) {
+            ByteBlock text;
+            text.append("o " + levelNodeName(static_cast<int>(k) + 1) + "\n");
+            pipeline.submitBytes(text);
+            submitLighterMesh(pipeline, lighter[k].wood, "Bark", axes, base);
+            submitLighterMesh(pipeline, lighter[k].leaves, "Leaf", axes, base);
+        }
+        if (!impostor.empty()) {
+            ByteBlock text;
+            text.append("o " + levelNodeName(options.levels_of_detail) + "\n");
+            pipeline.submitBytes(text);
+            submitLighterMesh(pipeline, impostor.quads, "Impostor", axes, base);
+        }
+    }
     pipeline.drain();
 
     // The pictures and the material file that names them, beside the model.
-    const ModelPictures pictures = pictures_made.get();
-    const std::vector<std::string> picture_files = PictureFilesFor(model_file);
-    const std::vector<uint8_t>* picture_bytes[4] = {&pictures.bark, &pictures.bark_normal,
-                                                    &pictures.leaf, &pictures.leaf_alpha};
+    const ModelPictures pictures =
+        pictures_first ? std::move(*pictures_first) : pictures_made.get();
+    std::vector<std::string> picture_files = PictureFilesFor(model_file);
+    for (std::string& f : ImpostorPictureFilesFor(model_file))
+        picture_files.push_back(std::move(f));
+    const std::vector<uint8_t>* picture_bytes[6] = {&pictures.bark,  &pictures.bark_normal,
+                                                    &pictures.leaf,  &pictures.leaf_alpha,
+                                                    &impostor.atlas, &impostor.alpha};
     PictureNames names;
-    std::string* name_of[4] = {&names.bark, &names.bark_normal, &names.leaf, &names.leaf_alpha};
+    std::string* name_of[6] = {&names.bark,       &names.bark_normal, &names.leaf,
+                               &names.leaf_alpha, &names.impostor,    &names.impostor_alpha};
     std::vector<std::unique_ptr<SafeFileWriter>> picture_writers;
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 6; ++i) {
         // The leaf pictures are made only for a tree with leaves.
         if (picture_bytes[i]->empty())
             continue;

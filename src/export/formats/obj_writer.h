@@ -8,13 +8,16 @@
 // in the model's own axes (Z up). The wood's texture coordinates have a
 // seam column on every ring and caps of their own (wood_texture.h); the
 // leaves' place the outline on the leaf picture (leaf_texture_box.h). Reals
-// are written with six decimals, as in COB.
+// are written with six decimals, as in COB. With levels of detail
+// (PlantOptions::levels_of_detail, impostor) the objects are the levels,
+// "Tree_LOD0" (the full model, its wood and leaves told apart by their
+// materials) to "Tree_LOD<N>" (the impostor, material "Impostor").
 
 #include <string>
 #include <vector>
 
-#include "export/plant_options.h"
 #include "export/mesh/plant_workers.h"
+#include "export/plant_options.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -33,6 +36,10 @@ std::string MaterialFileFor(const std::string& obj_name);
 // (of which a model writes those it has), blanks made underscores as for
 // the material file.
 std::vector<std::string> PictureFilesFor(const std::string& obj_name);
+
+// The impostor's pictures beside `obj_name`, written when the plant has one
+// (PlantOptions::impostor): its atlas and the atlas's alpha, named alike.
+std::vector<std::string> ImpostorPictureFilesFor(const std::string& obj_name);
 
 // Writes `file_name` and its material file safely (temporary files beside
 // them, renamed once both are complete). The tree is walked once with a

@@ -1,0 +1,45 @@
+#pragma once
+// A lighter level of detail as triangle meshes in memory, in the model's
+// own axes (Z up), for the writers to turn into their formats: every
+// corner with its normal, the direction its texture's U grows in (for the
+// bark's normal map) and its texture coordinates (V up), as the full model
+// has them.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "export/mesh/mesh_source.h"
+#include "export/mesh/wood_texture.h"
+#include "grow/segment.h"
+
+namespace vimble {
+
+struct LodVertex {
+    TPoint3D position;
+    std::array<float, 3> normal{};
+    std::array<float, 3> tangent{};
+    std::array<float, 2> uv{};
+};
+
+struct LodMesh {
+    std::vector<LodVertex> vertices;
+    std::vector<uint32_t> indices;  // three a triangle, wound counter-clockwise from outside
+
+    int64_t triangles() const { return static_cast<int64_t>(indices.size() / 3); }
+    bool empty() const { return indices.empty(); }
+};
+
+// Adds a branch as the full model meshes one: every ring with its seam
+// column, then each cap that is asked for on copies of its ring's corners
+// with the cap's normal and texture. `texture` is reused.
+void appendTube(const WoodBranch& branch, bool start_cap, bool end_cap, WoodTexture& texture,
+                LodMesh& wood);
+
+// Adds a leaf of `points` with their texture coordinates: a fan from its
+// first point, all its corners with the normal of its outline.
+void appendLeaf(std::span<const TPoint3D> points, std::span<const std::array<double, 2>> uv,
+                LodMesh& leaves);
+
+}  // namespace vimble
