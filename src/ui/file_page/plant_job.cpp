@@ -87,13 +87,17 @@ void writeInto(const fs::path& staged, const std::string& destination) {
 
 }  // namespace
 
-std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name) {
+std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name,
+                                        bool with_impostor) {
     std::vector<std::string> files{file_name};
     if (format == ModelFormat::Obj) {
         const std::string model_file = linkTargetOf(file_name);
         files.push_back(MaterialFileFor(model_file));
         for (std::string& picture : PictureFilesFor(model_file))
             files.push_back(std::move(picture));
+        if (with_impostor)
+            for (std::string& picture : ImpostorPictureFilesFor(model_file))
+                files.push_back(std::move(picture));
     }
     return files;
 }
@@ -124,7 +128,7 @@ PlantJob::PlantJob(ModelFormat format, std::string file_name, SegmentList segmen
     staging_ = pattern;
     staged_ = staging_ / target.filename();
     try {
-        for (const std::string& file : filesPlantedAs(format, staged_.string()))
+        for (const std::string& file : filesPlantedAs(format, staged_.string(), options.impostor))
             registered_.emplace_back(file, TemporaryKind::kFile);
         if (format == ModelFormat::Cob && !levels.empty())
             bytes_expected_ = estimateModelSize(segments, levels, shapes).cob_bytes;

@@ -41,8 +41,9 @@ struct PlantCounts {
 
 // The files a plant of `file_name` as `format` may replace: the model, and
 // for OBJ its material file and pictures, which go beside the file a link
-// points to.
-std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name);
+// points to, the impostor's two among them when the plant has one.
+std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name,
+                                        bool with_impostor = false);
 
 class PlantJob {
   public:
