@@ -102,6 +102,41 @@ TEST_F(ForestCommandTest, TheSameSeedGivesTheSameBytes) {
     EXPECT_NE(readFileText(folder_ / "a.glb"), readFileText(folder_ / "c.glb"));
 }
 
+// The JSON chunk of a glb file, which follows the 12-byte header and its
+// own 8-byte chunk header.
+nlohmann::json glbJson(const std::string& bytes) {
+    const auto word = [&](std::size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+        return v;
+    };
+    return nlohmann::json::parse(bytes.substr(20, word(12)));
+}
+
+TEST_F(ForestCommandTest, EveryVariantCarriesItsLevelsOfDetail) {
+    ASSERT_EQ(forest("lod.glb", {"--lod", "3"}).status, 0);
+    const nlohmann::json gltf = glbJson(readFileText(folder_ / "lod.glb"));
+    int full = 0, lighter = 0;
+    for (const auto& node : gltf["nodes"]) {
+        const std::string name = node.value("name", "");
+        if (name == "Tree_LOD0") {
+            ++full;
+            EXPECT_EQ(node["extensions"]["MSFT_lod"]["ids"].size(), 2u);
+        }
+        if (name == "Tree_LOD1" || name == "Tree_LOD2")
+            ++lighter;
+    }
+    // Two variants of each of the three species.
+    EXPECT_EQ(full, 6);
+    EXPECT_EQ(lighter, 12);
+    if (!testing::gltfValidatorMissing()) {
+        const auto [valid, report] = runTool(folder_, "validate.mjs", "lod.glb");
+        EXPECT_EQ(valid, 0) << report;
+        EXPECT_EQ(report.rfind("errors 0 warnings 0 ", 0), 0u) << report;
+    }
+}
+
 TEST_F(ForestCommandTest, MistakesAreOneLineAndWriteNothing) {
     const struct {
         std::vector<std::string> args;
@@ -139,6 +174,9 @@ TEST_F(ForestCommandTest, MistakesAreOneLineAndWriteNothing) {
         {{"forest", "f.glb", "--species", "birch:3", "--area", "10x10", "--variants", "65"},
          2,
          "vimble: '65' is not a number of variants 1..64"},
+        {{"forest", "f.glb", "--species", "birch:3", "--area", "10x10", "--lod", "5"},
+         2,
+         "vimble: '5' is not a number of levels of detail: 1 to 4"},
         {{"forest", "f.glb", "--species", "birch:3", "--area", "10x10", "--instancing", "all"},
          2,
          "vimble: 'all' is not an instancing: gpu or nodes"},

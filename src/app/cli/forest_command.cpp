@@ -22,6 +22,7 @@
 #include "app/cli/sample_library.h"
 #include "app/cli/seed_option.h"
 #include "export/export_model.h"
+#include "export/lod/lod_levels.h"
 #include "export/forest/forest_export.h"
 #include "export/forest/forest_layout.h"
 #include "export/forest/poisson_disc.h"
@@ -33,7 +34,8 @@ const CommandSyntax kForestCommand{
     "forest",
     "Usage: vimble forest OUT.glb --species NAME:COUNT[,NAME:COUNT...] --area WxD\n"
     "                     [--variants K] [--seed N] [--spacing M]\n"
-    "                     [--instancing gpu|nodes] [--leaves outline|card] [--force]\n"
+    "                     [--instancing gpu|nodes] [--leaves outline|card] [--lod N]\n"
+    "                     [--force]\n"
     "\n"
     "Grows K seeded variants of every species, plants each once and writes one\n"
     "glTF binary file OUT.glb in which COUNT trees of every species stand on an\n"
@@ -59,8 +61,11 @@ const CommandSyntax kForestCommand{
     "                    requires; nodes: a node per tree, the meshes still\n"
     "                    stored once, for readers without the extension\n"
     "  --leaves FORM     outline (the default) or card, as for plant\n"
+    "  --lod N           N levels of detail (1 to 4, default 1) of every variant,\n"
+    "                    as for plant, instanced together\n"
     "  --force           replace OUT also when it is write-protected\n",
-    {"--species", "--area", "--variants", "--seed", "--spacing", "--instancing", "--leaves"},
+    {"--species", "--area", "--variants", "--seed", "--spacing", "--instancing", "--leaves",
+     "--lod"},
     {kForceOption}};
 
 namespace {
@@ -196,6 +201,14 @@ int cmdForest(const CommandLine& line, std::ostream& out, std::ostream& err) {
                                   forest::metresText(forest::kMaxSide));
         options.width = *width;
         options.depth = *depth;
+    }
+    if (const std::string* text = line.value("--lod")) {
+        const std::optional<int64_t> count = parseCount(*text, kMaxLevelsOfDetail);
+        if (!count)
+            return usageError(err, syntax.name,
+                              "'" + *text + "' is not a number of levels of detail: 1 to " +
+                                  std::to_string(kMaxLevelsOfDetail));
+        options.plant.levels_of_detail = static_cast<int>(*count);
     }
     if (const std::string* text = line.value("--variants")) {
         const std::optional<int64_t> k = parseCount(*text, forest::kMaxVariants);
