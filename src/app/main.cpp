@@ -14,8 +14,8 @@
 #include "app/cli/sample_library.h"
 #include "app/render/render_command.h"
 #include "tree/error.h"
-#include "ui/platform/app_entry.h"
 #include "ui/file_page/sample_source.h"
+#include "ui/platform/app_entry.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "export/mesh/branch_walk.h"
 #include "export/formats/decimal_digits.h"
+#include "export/mesh/branch_walk.h"
 #include "export/mesh/leaf_placement.h"
 
 namespace vimble {

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "export/export_fixtures.h"
 #include "export/mesh/block_pipeline.h"
 #include "export/mesh/branch_runs.h"
-#include "export/export_fixtures.h"
 #include "export/mesh/mesh_source.h"
 #include "tree/profile.h"
 

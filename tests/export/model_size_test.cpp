@@ -8,8 +8,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "export/formats/export_cob.h"
 #include "export/export_fixtures.h"
+#include "export/formats/export_cob.h"
 #include "export/mesh/wood_counts.h"
 #include "grow/growth.h"
 #include "tree/profile.h"

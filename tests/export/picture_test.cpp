@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "export/pictures/bark_picture.h"
 #include "export/export_fixtures.h"
-#include "export/pictures/leaf_picture.h"
 #include "export/mesh/leaf_texture_box.h"
+#include "export/pictures/bark_picture.h"
+#include "export/pictures/leaf_picture.h"
 #include "export/pictures/png_file.h"
 #include "tree/error.h"
 

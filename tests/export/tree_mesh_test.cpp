@@ -6,8 +6,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "export/formats/export_cob.h"
 #include "export/export_fixtures.h"
+#include "export/formats/export_cob.h"
 #include "export/mesh/tree_mesh.h"
 #include "export/mesh/wood_counts.h"
 #include "grow/growth.h"

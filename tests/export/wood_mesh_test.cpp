@@ -6,8 +6,8 @@
 #include <limits>
 #include <numbers>
 
-#include "export/mesh/branch_walk.h"
 #include "export/export_fixtures.h"
+#include "export/mesh/branch_walk.h"
 #include "export/mesh/wood_counts.h"
 #include "export/mesh/wood_faces.h"
 #include "export/mesh/wood_tex_vertices.h"

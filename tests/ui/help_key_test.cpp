@@ -7,9 +7,9 @@
 
 #include "scripted_dialogs.h"
 #include "tree/profile.h"
+#include "ui/editors/profile_editor.h"
 #include "ui/help/help_context.h"
 #include "ui/help/help_key.h"
-#include "ui/editors/profile_editor.h"
 #include "ui/settings/program_settings.h"
 
 namespace vimble::ui::testing {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <map>
 
-#include "ui/platform/qt_dialogs.h"
 #include "ui/file_page/sample_dialog.h"
+#include "ui/platform/qt_dialogs.h"
 
 namespace vimble::ui::testing {
 namespace {

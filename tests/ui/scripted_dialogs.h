@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/platform/dialogs.h"
 #include "ui/help/help_system.h"
+#include "ui/platform/dialogs.h"
 
 namespace vimble::ui::testing {
 

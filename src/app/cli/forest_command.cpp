@@ -22,10 +22,10 @@
 #include "app/cli/sample_library.h"
 #include "app/cli/seed_option.h"
 #include "export/export_model.h"
-#include "export/lod/lod_levels.h"
 #include "export/forest/forest_export.h"
 #include "export/forest/forest_layout.h"
 #include "export/forest/poisson_disc.h"
+#include "export/lod/lod_levels.h"
 #include "tree/error.h"
 
 namespace vimble::cli {

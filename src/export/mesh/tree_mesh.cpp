@@ -8,8 +8,8 @@
 #include "export/mesh/branch_walk.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/mesh/mesh_source.h"
-#include "export/pictures/model_pictures.h"
 #include "export/mesh/wood_texture.h"
+#include "export/pictures/model_pictures.h"
 #include "tree/error.h"
 
 namespace vimble {

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "export/pictures/bark_picture.h"
-#include "export/pictures/leaf_picture.h"
 #include "export/mesh/leaf_placement.h"
 #include "export/mesh/leaf_texture_box.h"
+#include "export/pictures/bark_picture.h"
+#include "export/pictures/leaf_picture.h"
 #include "export/pictures/png_file.h"
 
 namespace vimble {

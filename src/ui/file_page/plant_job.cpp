@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "export/formats/obj_writer.h"
 #include "export/mesh/mesh_source.h"
 #include "export/model_size.h"
-#include "export/formats/obj_writer.h"
 #include "tree/error.h"
 #include "tree/safe_file.h"
 #include "tree/stale_temporaries.h"

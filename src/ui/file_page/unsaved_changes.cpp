@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "ui/platform/dialogs.h"
 #include "ui/main_window/window_texts.h"
+#include "ui/platform/dialogs.h"
 
 namespace vimble::ui {
 
