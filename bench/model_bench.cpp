@@ -194,7 +194,7 @@ BENCHMARK_CAPTURE(plantCompressed, glb_compressed_30k, vimble::bench::benchTree3
 // to set against the runs of one level above: time, file_bytes and the peak
 // heap, which holds the lighter levels' meshes.
 void plantLevels(benchmark::State& state, ModelFormat format, LevelList (*make_levels)(),
-                 int levels_of_detail, bool impostor) {
+                 int levels_of_detail, bool impostor, bool wind = true) {
     const LevelList levels = leafyLevels(make_levels);
     vimble::LeafShapes shapes;
     vimble::InitLeafShapes(shapes);
@@ -203,6 +203,8 @@ void plantLevels(benchmark::State& state, ModelFormat format, LevelList (*make_l
     vimble::PlantOptions options;
     options.levels_of_detail = levels_of_detail;
     options.impostor = impostor;
+    if (!wind)
+        options.wind.reset();
     SegmentList segments;
     for (auto _ : state) {
         ::sync();
@@ -233,6 +235,16 @@ VIMBLE_LEVELS_BENCH(Glb_30k_lod3, Glb, 3, false);
 VIMBLE_LEVELS_BENCH(Glb_30k_lod4, Glb, 4, false);
 VIMBLE_LEVELS_BENCH(Glb_30k_lod4_impostor, Glb, 4, true);
 VIMBLE_LEVELS_BENCH(Obj_30k_lod4, Obj, 4, false);
+// Glb_30k with and without its wind data, timed alike, for what the wind
+// costs.
+BENCHMARK_CAPTURE(plantLevels, Glb_30k_wind, ModelFormat::Glb, vimble::bench::benchTree30k, 1,
+                  false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(plantLevels, Glb_30k_nowind, ModelFormat::Glb, vimble::bench::benchTree30k, 1,
+                  false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 VIMBLE_MODEL_BENCH(Cob);
 VIMBLE_MODEL_BENCH(Obj);

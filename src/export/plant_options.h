@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "export/pictures/png_file.h"
+#include "export/wind/wind_layout.h"
 
 namespace vimble {
 
@@ -36,6 +37,12 @@ struct PlantOptions {
     // the tree that the program renders itself (export/lod/impostor_level.h),
     // for glb and OBJ files.
     bool impostor = false;
+    // A glb file made small for delivery (formats/glb_compress.h): the plain
+    // file is written to a scratch file and packed from there. Only for glb.
+    bool compress = false;
+    // The wind data of every glb vertex (docs/wind.md), its colour in this
+    // layout; none leaves it out. OBJ, COB and DXF files carry none.
+    std::optional<WindLayout> wind = WindLayout::kStandard;
     // Set by another thread to stop the plant: the writer throws
     // PlantCancelled (plant_cancel.h) within a block or two of the file and
     // leaves the disk as it was. None: the plant runs to its end.

@@ -39,6 +39,9 @@ loader.parse(data, '', (gltf) => {
       vertices: g.attributes.position.count,
       triangles: (g.index ? g.index.count : g.attributes.position.count) / 3,
       uv: !!g.attributes.uv,
+      // Every attribute by three.js's own name ("color", and the custom
+      // ones lower-cased: "_pivot", "_parent_pivot").
+      attributes: Object.keys(g.attributes).sort(),
       map: !!m.map,
       normalMap: !!m.normalMap,
       alphaTest: m.alphaTest,

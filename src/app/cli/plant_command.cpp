@@ -18,12 +18,13 @@
 #include "app/cli/level_json.h"
 #include "app/cli/seed_option.h"
 #include "export/export_model.h"
-#include "export/model_size.h"
 #include "export/formats/glb_compress.h"
 #include "export/formats/obj_writer.h"
 #include "export/lod/lod_levels.h"
-#include "export/plant_options.h"
+#include "export/model_size.h"
 #include "export/pictures/png_file.h"
+#include "export/plant_options.h"
+#include "export/wind/wind_layout.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/random.h"
@@ -36,6 +37,7 @@ const CommandSyntax kPlantCommand{
     "Usage: vimble plant TREE OUT [--seed N] [--max-size SIZE] [--leaves outline|card]\n"
     "                             [--up y|z] [--bark FILE.png] [--leaf FILE.png]\n"
     "                             [--lod N] [--impostor]\n"
+    "                             [--wind none|standard] [--wind-layout NAME]\n"
     "                             [--compress] [--force]\n"
     "\n"
     "Grows the tree description TREE (.dat or .json) and writes the tree as the\n"
@@ -67,13 +69,20 @@ const CommandSyntax kPlantCommand{
     "                   and 5 % of its triangles, named Tree_LOD0 to Tree_LOD3\n"
     "  --impostor       a level after the last of crossed quads that show\n"
     "                   pictures of the tree the program renders (.glb, .obj)\n"
+    "  --wind DATA      standard (the default): every .glb vertex carries its wind\n"
+    "                   (COLOR_0 sway, phase, depth, flutter; _PIVOT and\n"
+    "                   _PARENT_PIVOT); none: leave them out\n"
+    "  --wind-layout NAME  the order of the wind colour's channels for an\n"
+    "                   engine: standard, flutter-phase-stiffness or\n"
+    "                   flutter-sway-phase (docs/wind.md)\n"
     "  --compress       a .glb about a quarter the size: the meshes quantized and\n"
     "                   packed by meshoptimizer (EXT_meshopt_compression,\n"
     "                   KHR_mesh_quantization), for readers that have both, as\n"
     "                   three.js and Babylon.js do\n"
     "  --force          replace OUT (and an OBJ model's material file and\n"
     "                   pictures) also when it is write-protected\n",
-    {"--seed", "--max-size", "--leaves", "--up", "--bark", "--leaf", "--lod"},
+    {"--seed", "--max-size", "--leaves", "--up", "--bark", "--leaf", "--lod", "--wind",
+     "--wind-layout"},
     {kForceOption, "--compress", "--impostor"}};
 
 namespace {
@@ -193,6 +202,24 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         options.levels_of_detail = static_cast<int>(*count);
     }
     options.impostor = line.has("--impostor");
+    if (const std::string* text = line.value("--wind")) {
+        if (*text == "none")
+            options.wind.reset();
+        else if (*text != "standard")
+            return usageError(err, syntax.name,
+                              "'" + *text + "' is not a choice of wind data: none or standard");
+    }
+    const std::string* wind_layout = line.value("--wind-layout");
+    if (wind_layout) {
+        const std::optional<WindLayout> layout = windLayoutNamed(*wind_layout);
+        if (!layout)
+            return usageError(err, syntax.name,
+                              "'" + *wind_layout + "' is not a wind layout: " + windLayoutNames());
+        if (!options.wind)
+            return usageError(err, syntax.name,
+                              "--wind-layout: --wind none leaves out the colour it lays out");
+        options.wind = *layout;
+    }
     // The user's pictures are read and checked before anything is grown or
     // written: a wrong one is the user's to mend, and the folder stays as
     // it was.
@@ -224,6 +251,13 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
                           std::string(options.impostor ? "--impostor" : "--lod") + ": a ." +
                               kModelFormats[static_cast<std::size_t>(*format)].extension +
                               " model holds one mesh; levels of detail need .glb or .obj");
+    // Only glb files carry wind data; asking for none of it is no error
+    // with any format.
+    const std::string* wind_text = line.value("--wind");
+    if (*format != ModelFormat::Glb && (wind_layout || (wind_text && *wind_text != "none")))
+        return usageError(err, syntax.name,
+                          std::string(wind_layout ? "--wind-layout" : "--wind") +
+                              ": wind data is for .glb models only");
     const bool compress = line.has("--compress");
     if (compress && *format != ModelFormat::Glb)
         return usageError(err, syntax.name, "--compress is for .glb models only");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@
 #include "export/mesh/wood_texture.h"
 #include "export/pictures/model_pictures.h"
 #include "export/plant_cancel.h"
+#include "export/wind/mesh_wind.h"
+#include "export/wind/tree_wind.h"
+#include "export/wind/wind_layout.h"
 #include "tree/error.h"
 #include "tree/safe_file.h"
 
@@ -36,6 +40,9 @@ static_assert(std::endian::native == std::endian::little, "glb files are little-
 // after the normal.
 constexpr uint32_t kVertexBytes = 32;
 constexpr uint32_t kTangentVertexBytes = 48;
+// With wind data every vertex then has its colour (four normalized bytes)
+// and its two pivots (three floats each), after the texture coordinates.
+constexpr uint32_t kWindBytes = 28;
 // The two-byte index type is used up to this many vertices: 65535 itself
 // is kept free, as glTF reserves the type's largest value.
 constexpr int64_t kShortIndexVertices = 65535;
@@ -45,6 +52,7 @@ constexpr int64_t kShortIndexVertices = 65535;
 constexpr int64_t kLongestRun = runCornersFor(1);
 
 constexpr uint32_t kComponentFloat = 5126;
+constexpr uint32_t kComponentUnsignedByte = 5121;
 constexpr uint32_t kComponentUnsignedShort = 5123;
 constexpr uint32_t kComponentUnsignedInt = 5125;
 constexpr uint32_t kTargetArrayBuffer = 34962;
@@ -186,6 +194,26 @@ class BinaryOut {
                              tangent[0], tangent[1], tangent[2], 1.0f,      tex[0],    tex[1]};
         out_.append(v, sizeof v);
     }
+    // The wind after a vertex: its colour in `layout`, then its pivots,
+    // which the file holds in its axes and lifted as its points.
+    void wind(const WindVertex& w, WindLayout layout, double foot, const char* part) {
+        const std::array<float, 4> c = windColour(w.channels, layout);
+        const uint8_t colour[4] = {toUnorm8(c[0]), toUnorm8(c[1]), toUnorm8(c[2]), toUnorm8(c[3])};
+        out_.append(colour, sizeof colour);
+        const Vec3 pivot = filePoint(gltfAxes(w.pivot), foot, part);
+        const Vec3 parent = filePoint(gltfAxes(w.parent_pivot), foot, part);
+        out_.append(pivot.data(), sizeof pivot);
+        out_.append(parent.data(), sizeof parent);
+    }
+    // The wind of a mesh that does not sway: what still wood has in
+    // `layout`, with both pivots at the file's origin.
+    void stillWind(WindLayout layout) {
+        const std::array<float, 4> c = windColour(WindChannels{}, layout);
+        const uint8_t colour[4] = {toUnorm8(c[0]), toUnorm8(c[1]), toUnorm8(c[2]), toUnorm8(c[3])};
+        out_.append(colour, sizeof colour);
+        const float pivots[6] = {};
+        out_.append(pivots, sizeof pivots);
+    }
     void index(int64_t i, bool wide) {
         if (wide) {
             const auto v = static_cast<uint32_t>(i);
@@ -207,7 +235,9 @@ class BinaryOut {
 // The vertices of both meshes: the wood's into the block, each branch's
 // rings with their seam columns, then a copy of its corners for each cap,
 // with the cap's normal and planar texture coordinates; the leaves' into
-// the side block.
+// the side block. With wind, every vertex has its wind after it: a ring's
+// corners (the seam column too) share the ring's, a cap's copies those of
+// the ring they copy, a leaf's corners the leaf's.
 struct MeshVertices final : MeshVisitor {
     BinaryOut wood;
     BinaryOut leaves;
@@ -215,25 +245,39 @@ struct MeshVertices final : MeshVisitor {
     const LeafTex& leaf_tex;
     bool tangents;
     WoodTexture texture;
+    std::optional<MeshWind> wind;
+    WindLayout layout = WindLayout::kStandard;
+    std::vector<WindVertex> rings;
     MeshVertices(ByteBlock& wood_block, ByteBlock& leaf_block, double foot_height,
-                 const LeafTex& tex, bool with_tangents)
+                 const LeafTex& tex, bool with_tangents, const TreeWind* tree_wind,
+                 WindLayout wind_layout)
         : wood(wood_block),
           leaves(leaf_block),
           foot(foot_height),
           leaf_tex(tex),
-          tangents(with_tangents) {}
+          tangents(with_tangents),
+          layout(wind_layout) {
+        if (tree_wind)
+            wind.emplace(*tree_wind);
+    }
     void woodVertex(const TPoint3D& p, const Vec3& normal, const TPoint3D& tangent,
-                    const TexCoord& t) {
+                    const TexCoord& t, std::size_t ring) {
         if (tangents)
             wood.vertex(filePoint(gltfAxes(p), foot, kWoodPart), normal, unitAxes(tangent),
                         fileTex(t));
         else
             wood.vertex(filePoint(gltfAxes(p), foot, kWoodPart), normal, fileTex(t));
+        if (wind)
+            wood.wind(rings[ring], layout, foot, kWoodPart);
     }
     void woodBranch(const WoodBranch& b) override {
         if (b.sides <= 0)
             return;
         woodTextureOf(b, texture);
+        if (wind) {
+            wind->rings(b, rings);
+            assert(static_cast<int64_t>(rings.size()) == b.segment_count);
+        }
         const auto sides = static_cast<std::size_t>(b.sides);
         for (int64_t r = 0; r < b.segment_count; ++r)
             for (int i = 0; i <= b.sides; ++i) {
@@ -241,7 +285,7 @@ struct MeshVertices final : MeshVisitor {
                     static_cast<std::size_t>(r) * sides + static_cast<std::size_t>(i) % sides;
                 woodVertex(b.corners[k], unitAxes(b.outward[k]),
                            tangents ? ringTangentOf(b, k, texture.start_cap_tangent) : TPoint3D{},
-                           texture.at(r, i, b.sides));
+                           texture.at(r, i, b.sides), static_cast<std::size_t>(r));
             }
         bool start = true;
         for (const BranchFace& f : b.faces) {
@@ -253,14 +297,24 @@ struct MeshVertices final : MeshVisitor {
             start = false;
             for (int32_t c : b.cornersOf(f)) {
                 const auto k = static_cast<std::size_t>(c);
-                woodVertex(b.corners[k], normal, tangent, cap_tex[k % sides]);
+                woodVertex(b.corners[k], normal, tangent, cap_tex[k % sides], k / sides);
             }
         }
     }
+    void leafAnchor(const LeafAnchor& a) override {
+        if (wind)
+            wind->anchor(a);
+    }
     void leaf(std::span<const TPoint3D> points) override {
         const Vec3 normal = unitAxes(LeafNormal(points));
-        for (std::size_t j = 0; j < points.size(); ++j)
+        LeafWind leaf_wind;
+        if (wind)
+            leaf_wind = wind->leaf(points);
+        for (std::size_t j = 0; j < points.size(); ++j) {
             leaves.vertex(filePoint(gltfAxes(points[j]), foot, kLeafPart), normal, leaf_tex[j]);
+            if (wind)
+                leaves.wind(leaf_wind.corner(j), layout, foot, kLeafPart);
+        }
     }
 };
 
@@ -446,6 +500,7 @@ struct MeshLayout {
     int64_t vertices = 0;
     int64_t triangles = 0;
     bool tangents = false;
+    bool wind = false;  // COLOR_0, _PIVOT and _PARENT_PIVOT after the texture coordinates
     Vec3 min{};
     Vec3 max{};
     uint64_t vertex_offset = 0;
@@ -456,7 +511,10 @@ struct MeshLayout {
 
     bool present() const { return vertices > 0 && triangles > 0; }
     bool wide() const { return vertices > kShortIndexVertices; }
-    uint32_t stride() const { return tangents ? kTangentVertexBytes : kVertexBytes; }
+    uint32_t texOffset() const { return tangents ? 40 : 24; }
+    uint32_t stride() const {
+        return (tangents ? kTangentVertexBytes : kVertexBytes) + (wind ? kWindBytes : 0);
+    }
     uint64_t vertexBytes() const { return static_cast<uint64_t>(vertices) * stride(); }
     uint64_t indexBytes() const { return static_cast<uint64_t>(triangles) * 3 * (wide() ? 4 : 2); }
     uint64_t paddedIndexBytes() const { return (indexBytes() + 3) / 4 * 4; }
@@ -530,6 +588,12 @@ std::string nodeList(const std::vector<LevelLayout>& levels, bool impostor) {
     return s + ']';
 }
 
+// The wind's attributes, their accessors from `first` on in this order.
+std::string windAttributes(int first) {
+    return ",\"COLOR_0\":" + std::to_string(first) + ",\"_PIVOT\":" + std::to_string(first + 1) +
+           ",\"_PARENT_PIVOT\":" + std::to_string(first + 2);
+}
+
 std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* impostor,
                       const std::vector<PictureLayout>& pictures, uint64_t bin_bytes) {
     std::string s;
@@ -596,6 +660,7 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
                      ",\"NORMAL\":" + std::to_string(a + 1) +
                      (m.tangents ? ",\"TANGENT\":" + std::to_string(a + 4) : std::string()) +
                      ",\"TEXCOORD_0\":" + std::to_string(a + 2) +
+                     (m.wind ? windAttributes(a + 4 + (m.tangents ? 1 : 0)) : std::string()) +
                      "},\"indices\":" + std::to_string(a + 3) +
                      ",\"material\":" + std::to_string(m.material_index) + "}]}";
         views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(m.vertex_offset) +
@@ -616,7 +681,7 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
         accessors += "},{\"bufferView\":" + vertex_view +
                      ",\"byteOffset\":12,\"componentType\":" + std::to_string(kComponentFloat) +
                      ",\"count\":" + count + ",\"type\":\"VEC3\"},{\"bufferView\":" + vertex_view +
-                     ",\"byteOffset\":" + (m.tangents ? "40" : "24") +
+                     ",\"byteOffset\":" + std::to_string(m.texOffset()) +
                      ",\"componentType\":" + std::to_string(kComponentFloat) +
                      ",\"count\":" + count + ",\"type\":\"VEC2\"},";
         accessors += "{\"bufferView\":" + std::to_string(view + 1) + ",\"componentType\":" +
@@ -628,6 +693,20 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
                          ",\"byteOffset\":24,\"componentType\":" + std::to_string(kComponentFloat) +
                          ",\"count\":" + count + ",\"type\":\"VEC4\"}";
             ++accessor;
+        }
+        if (m.wind) {
+            // After the texture coordinates: the colour, then the two pivots.
+            const uint32_t at = m.texOffset() + 8;
+            accessors += ",{\"bufferView\":" + vertex_view +
+                         ",\"byteOffset\":" + std::to_string(at) +
+                         ",\"componentType\":" + std::to_string(kComponentUnsignedByte) +
+                         ",\"normalized\":true,\"count\":" + count + ",\"type\":\"VEC4\"}";
+            for (const uint32_t pivot : {at + 4, at + 16})
+                accessors += ",{\"bufferView\":" + vertex_view +
+                             ",\"byteOffset\":" + std::to_string(pivot) +
+                             ",\"componentType\":" + std::to_string(kComponentFloat) +
+                             ",\"count\":" + count + ",\"type\":\"VEC3\"}";
+            accessor += 3;
         }
         view += 2;
     }
@@ -700,9 +779,11 @@ Vec3 unitAxes(const std::array<float, 3>& n) {
 constexpr std::size_t kLighterVerticesPerBlock = 1 << 13;
 constexpr std::size_t kLighterIndicesPerBlock = 1 << 16;
 
-// The vertices [first, end) of a lighter level's mesh.
+// The vertices [first, end) of a lighter level's mesh. Its vertices do
+// not know their branches, so under wind they hold still (stillWind): a
+// reader's shader moves them as the trunk's foot.
 void putLighterVertices(ByteBlock& block, const MeshLayout& m, std::size_t first, std::size_t end,
-                        double foot, const char* part) {
+                        double foot, const char* part, WindLayout layout) {
     assert(m.lighter);
     BinaryOut out(block);
     for (std::size_t i = first; i < end; ++i) {
@@ -713,6 +794,8 @@ void putLighterVertices(ByteBlock& block, const MeshLayout& m, std::size_t first
             out.vertex(position, unitAxes(v.normal), unitAxes(v.tangent), tex);
         else
             out.vertex(position, unitAxes(v.normal), tex);
+        if (m.wind)
+            out.stillWind(layout);
     }
 }
 
@@ -777,13 +860,22 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     }
     lighter.resize(static_cast<std::size_t>(options.levels_of_detail - 1));
 
+    // The wind data the meshes carry, worked out once for every walk.
+    const bool with_wind = options.wind.has_value();
+    const WindLayout wind_layout = options.wind.value_or(WindLayout::kStandard);
+    std::optional<TreeWind> tree_wind;
+    if (with_wind)
+        tree_wind.emplace(segments, levels);
+
     MeshLayout wood{"Wood", {"Bark", kBarkColour, 0.9, false}};
+    wood.wind = with_wind;
     wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + source.seamCorners() +
                     2 * source.capCorners();
     wood.triangles = survey.wood_triangles;
     setBounds(wood, survey.wood_box, foot, kWoodPart);
     MeshLayout leaf{"Leaf", {"Leaf", kLeafColour, 0.6, true}};
     leaf.part = kLeafPart;
+    leaf.wind = with_wind;
     const int points = source.leafPoints();
     leaf.vertices = points * source.leafTotal();
     leaf.triangles = source.leafTotal() * std::max(points - 2, 0);
@@ -809,6 +901,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     leaf.material_index = wood.present() ? 1 : 0;
     MeshLayout impostor_mesh{"Impostor", {"Impostor", kLeafColour, 1, true}};
     impostor_mesh.part = kImpostorPart;
+    impostor_mesh.wind = with_wind;
     impostor_mesh.material_index = (wood.present() ? 1 : 0) + (leaf.present() ? 1 : 0);
     if (!impostor.empty()) {
         impostor_mesh.material.colour_texture = static_cast<int>(picture_list.size());
@@ -834,12 +927,14 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         const std::string suffix = "_LOD" + std::to_string(k + 1);
         MeshLayout& w = lighter_meshes.emplace_back(wood.name + suffix, wood.material);
         w.tangents = wood.tangents;
+        w.wind = with_wind;
         w.material_index = wood.material_index;
         if (wood.present())
             layLighterMesh(w, lighter[k].wood, foot, kWoodPart);
         MeshLayout& l = lighter_meshes.emplace_back(leaf.name + suffix, leaf.material);
         l.material_index = leaf.material_index;
         l.part = kLeafPart;
+        l.wind = with_wind;
         if (leaf.present())
             layLighterMesh(l, lighter[k].leaves, foot, kLeafPart);
         level_list.push_back(partsOf(w, l));
@@ -891,15 +986,17 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             [&leaf_spool](const ByteBlock& b) { leaf_spool.write(b.data(), b.size()); });
         pipeline.stopWhen(options.cancel);
         const unsigned vertex_parts = (wood.present() ? kWoodCorners | kWoodFaces : 0) |
-                                      (leaf.present() ? unsigned{kLeaves} : 0u);
+                                      (leaf.present() ? unsigned{kLeaves} : 0u) |
+                                      (leaf.present() && with_wind ? unsigned{kLeafAnchors} : 0u);
+        const TreeWind* wind_of = tree_wind ? &*tree_wind : nullptr;
         source.walkInRuns(
             vertex_parts, pipeline,
-            [foot, &leaf_tex, tangents = wood.tangents](MeshRun& run, ByteBlock& out,
-                                                        ByteBlock& side) {
-                MeshVertices vertices(out, side, foot, leaf_tex, tangents);
+            [foot, &leaf_tex, tangents = wood.tangents, wind_of, wind_layout](
+                MeshRun& run, ByteBlock& out, ByteBlock& side) {
+                MeshVertices vertices(out, side, foot, leaf_tex, tangents, wind_of, wind_layout);
                 run.walk(vertices);
             },
-            runCornersFor(wood.stride() + kVertexBytes / 4));
+            runCornersFor(wood.stride() + leaf.stride() / 4));
         ByteBlock padding;
         if (wood.present()) {
             // The faces draw nothing: a walk of their own costs little.
@@ -936,9 +1033,10 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             const std::size_t vertices = m.lighter->vertices.size();
             const std::size_t indices = m.lighter->indices.size();
             for (std::size_t i = 0; i < vertices; i += kLighterVerticesPerBlock)
-                pipeline.submit(
-                    [&m, i, end = std::min(vertices, i + kLighterVerticesPerBlock),
-                     foot](ByteBlock& out) { putLighterVertices(out, m, i, end, foot, m.part); });
+                pipeline.submit([&m, i, end = std::min(vertices, i + kLighterVerticesPerBlock),
+                                 foot, wind_layout](ByteBlock& out) {
+                    putLighterVertices(out, m, i, end, foot, m.part, wind_layout);
+                });
             for (std::size_t i = 0; i < indices; i += kLighterIndicesPerBlock)
                 pipeline.submit([&m, i, end = std::min(indices, i + kLighterIndicesPerBlock)](
                                     ByteBlock& out) { putLighterIndices(out, m, i, end); });
