@@ -53,8 +53,11 @@ void growTree(benchmark::State& state, LevelList (*make_levels)()) {
     heap.peak.store(before);
     Random rnd(kSeed);
     vimble::GrowTree(levels, segments, rnd);
+    // The list's storage is memory of its own (segment_storage.h), which the
+    // heap counters do not see: its most is added to theirs.
     state.counters["peak_heap_bytes_per_segment"] =
-        static_cast<double>(heap.peak.load() - before) / static_cast<double>(segments.size());
+        static_cast<double>(heap.peak.load() - before + segments.peakBytesHeld()) /
+        static_cast<double>(segments.size());
 }
 
 BENCHMARK_CAPTURE(growTree, tree1k, vimble::bench::benchTree1k)->Unit(benchmark::kMicrosecond);

@@ -28,7 +28,10 @@ double RandomProfilePosition(const TProfile& profile, int32_t total, double lo, 
                              Random& rnd) {
     assert(total == profileValueSum(profile));
     const double r1 = rnd.next();
-    const int64_t target = roundToInt64(static_cast<long double>(r1) * total);
+    // r1 is below 1 and the total at most 100 * 255, so the rounded product
+    // is a small whole number, exact as a double, whose conversion is cheap.
+    const auto target = static_cast<int64_t>(
+        static_cast<double>(roundHalfEven(static_cast<long double>(r1) * total)));
     int i = 0;
     int64_t acc = 0;
     while (acc < target && i <= kProfileCells - 1) {

@@ -41,7 +41,10 @@ int16_t roundForGrowth(long double x, int level_number, What&& what) {
     if (r < std::numeric_limits<int16_t>::min() || r > std::numeric_limits<int16_t>::max())
         throw levelError(level_number, what() + " is " + formatGeneral(r) + ", beyond 16 bits",
                          kRangeCheckError);
-    return static_cast<int16_t>(r);
+    // A whole number of 16 bits is exact as a double, and a double converts
+    // without switching the x87 unit's rounding mode, as a long double's
+    // conversion does on every call.
+    return static_cast<int16_t>(static_cast<double>(r));
 }
 
 // An angle along the branch from its profile: above 100 it turns from the

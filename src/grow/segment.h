@@ -6,34 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "grow/segment_storage.h"
+#include "grow/segment_types.h"
 
 namespace vimble {
-
-struct TPoint3D {
-    double X = 0;
-    double Y = 0;
-    double Z = 0;
-    friend bool operator==(const TPoint3D&, const TPoint3D&) = default;
-};
-
-inline constexpr int32_t kNoSegment = -1;
-
-struct TSegment {
-    TPoint3D StartPoint;
-    TPoint3D EndPoint;
-    double Diameter = 0;
-    int32_t Parent = kNoSegment;  // index of the parent branch's segment
-    int16_t Level = 0;            // 0-based level index; -1 for the root stub
-    int16_t Position = 0;         // profile cell 0..99 at which it was made
-    int16_t BranchNumber = 0;
-};
 
 class SegmentList {
   public:
     void ClearSegments() {
-        segments_.clear();
-        segments_.shrink_to_fit();
+        segments_.release();
         BranchCount = 0;
         complete = true;
     }
@@ -43,26 +25,26 @@ class SegmentList {
         segments_.clear();
         BranchCount = 0;
     }
-    bool empty() const { return segments_.empty(); }
+    bool empty() const { return segments_.size() == 0; }
     std::size_t size() const { return segments_.size(); }
-    const TSegment& operator[](std::size_t i) const { return segments_[i]; }
-    TSegment& operator[](std::size_t i) { return segments_[i]; }
-    const TSegment& back() const { return segments_.back(); }
-    auto begin() const { return segments_.begin(); }
-    auto end() const { return segments_.end(); }
+    const TSegment& operator[](std::size_t i) const { return segments_.data()[i]; }
+    TSegment& operator[](std::size_t i) { return segments_.data()[i]; }
+    const TSegment& back() const { return segments_.data()[segments_.size() - 1]; }
+    const TSegment* begin() const { return segments_.data(); }
+    const TSegment* end() const { return segments_.data() + segments_.size(); }
 
     // Appends behind the last segment; returns its index.
     int32_t append(const TSegment& s) {
         segments_.push_back(s);
         return static_cast<int32_t>(segments_.size() - 1);
     }
-    // Gives back storage when more than a quarter of it is unused.
-    void trimStorage() {
-        if (segments_.capacity() - segments_.size() > segments_.size() / 4)
-            segments_.shrink_to_fit();
-    }
-    // Heap bytes held by the list, for the memory benchmark.
+    // Gives back the storage past the last segment (cheap: see
+    // segment_storage.h).
+    void trimStorage() { segments_.shrinkToFit(); }
+    // Bytes of storage held by the list, and the most it held since it was
+    // last emptied, for the memory benchmark.
     std::size_t bytesHeld() const { return segments_.capacity() * sizeof(TSegment); }
+    std::size_t peakBytesHeld() const { return segments_.peakCapacity() * sizeof(TSegment); }
 
     // Counter of branches of the last growth (1 before the trunk).
     int32_t BranchCount = 0;
@@ -72,7 +54,7 @@ class SegmentList {
     bool complete = true;
 
   private:
-    std::vector<TSegment> segments_;
+    SegmentStorage segments_;
 };
 
 }  // namespace vimble

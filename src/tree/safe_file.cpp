@@ -150,11 +150,15 @@ void SafeFileWriter::createTemporary() {
                     " (" + systemErrorText(err) + ")");
     }
     temp_ = name;
+    pacing_.emplace(file_);
     lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     ::fchmod(fd_, modeForTarget(file_));
 }
 
 SafeFileWriter::~SafeFileWriter() {
+    // The pacing thread works on fd_ until it is stopped.
+    if (pacing_)
+        pacing_->stop();
     if (fd_ >= 0)
         ::close(fd_);
     if (!temp_.empty())
@@ -176,6 +180,8 @@ void SafeFileWriter::flushBuffer() {
 
 void SafeFileWriter::writeAll(const char* p, std::size_t left) {
     assert(fd_ >= 0);
+    if (pacing_)
+        pacing_->beforeWrite(fd_, written_, left);
     while (left > 0) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
@@ -185,6 +191,13 @@ void SafeFileWriter::writeAll(const char* p, std::size_t left) {
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+        written_ += static_cast<uint64_t>(n);
+    }
+    if (pacing_) {
+        if (const int err = pacing_->afterWrite(fd_, written_)) {
+            errno = err;
+            fail("Cannot write");
+        }
     }
 }
 
@@ -210,6 +223,12 @@ void SafeFileWriter::finish() {
     assert(!finished_ && "finish twice");
     finished_ = true;
     flushBuffer();
+    if (pacing_) {
+        if (const int err = pacing_->finish(fd_, written_)) {
+            errno = err;
+            fail("Cannot write");
+        }
+    }
     // A pipe or a device takes no sync: what it has, it has.
     if (sync_ == FileSync::kToDisk && !in_place_) {
         int synced = 0;

@@ -18,11 +18,14 @@
 // replaced by a plain file: the bytes are written into it as it is, with no
 // temporary and no rename. A block device, a socket or a folder is refused.
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "tree/disk_pacing.h"
 #include "tree/temporary_registry.h"
 
 namespace vimble {
@@ -85,6 +88,10 @@ class SafeFileWriter {
     int lock_fd_ = -1;
     RegisteredTemporary registered_;
     std::string buffer_;
+    // The bytes in the file so far, and how they go to the disk (not for a
+    // pipe or a device, which take them as they come).
+    uint64_t written_ = 0;
+    std::optional<DiskPacing> pacing_;
 };
 
 // Commits `writers` as one: every file is finished first, and only when all

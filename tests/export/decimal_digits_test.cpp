@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "export/formats/decimal_digits.h"
 
@@ -43,6 +44,21 @@ TEST(DecimalDigits, AllSmallAndManyLargeNumbers) {
     std::mt19937_64 engine(99);
     for (int i = 0; i < 200000; ++i)
         expectWritten(engine() >> (engine() % 64));
+}
+
+TEST(DecimalDigits, SteppedDigitsAreThoseOfTheNextNumber) {
+    // Across every carry, from one digit to eight.
+    std::vector<uint32_t> starts;
+    for (uint32_t p = 1; p < 100000000; p *= 10)
+        for (uint32_t v : {p - 1, p, 2 * p - 1, 10 * p - 2})
+            starts.push_back(v);
+    for (uint32_t v0 : starts)
+        for (uint32_t v = v0; v < v0 + 3 && v + 1 < kPackedLimit; ++v) {
+            const PackedDigits next = packNextDigits(packDigits(v), v + 1);
+            const PackedDigits expected = packDigits(v + 1);
+            EXPECT_EQ(next.count, expected.count) << v;
+            EXPECT_EQ(next.word, expected.word) << v;
+        }
 }
 
 TEST(DecimalDigits, SignedAndSixDigitForms) {

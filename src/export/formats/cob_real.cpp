@@ -44,8 +44,6 @@ constexpr auto kPow5 = [] {
 // significand and 5^t fits in 128 bits with t = 17 - p <= 27.
 constexpr int kSmallestExponent = -24;
 constexpr int kLargestExponent = 49;
-// Up to 2^29, below 1E9, the sixth decimal is always the rounding place.
-constexpr int kMillionthsExponent = 29;
 
 // An unsigned 18-digit decimal: the value is digits * 10^(exponent - 17),
 // with 10^17 <= digits < 10^18.
@@ -133,22 +131,6 @@ constexpr auto makeRounders(std::index_sequence<Drop...>) {
 
 constexpr auto kRoundAwayAt = makeRounders(std::make_index_sequence<kSignificant + 1>());
 
-// The rounded magnitude in millionths, the common case below 1E9.
-char* writeMillionths(uint64_t millionths, bool negative, char* out) {
-    *out = '-';
-    out += negative;
-    const uint64_t whole = millionths / 1000000;
-    if (whole < 10) {
-        *out++ = static_cast<char>('0' + whole);  // most coordinates of a tree
-    } else {
-        // Below 10^10, and the rest of a real's room is still free for the
-        // loose writer's junk.
-        out = writeUnsignedLoose(whole, out);
-    }
-    *out++ = '.';
-    return writeSixDigits(static_cast<uint32_t>(millionths % 1000000), out);
-}
-
 // Rounds the 18 digits at the sixth decimal or the fifteenth significant
 // digit, whichever comes first, half away from zero, and writes them.
 char* writeRounded(const Digits18& d, bool negative, char* out) {
@@ -165,7 +147,7 @@ char* writeRounded(const Digits18& d, bool negative, char* out) {
     const int zeros = lowest + kDecimals;
     assert(zeros >= 0);
     if (zeros == 0)
-        return writeMillionths(kept, negative, out);
+        return detail::writeMillionths(kept, negative, out);
 
     // From 1E9 up: the kept digits, then zeros for the places after them,
     // the point six places from the end.
@@ -185,7 +167,7 @@ char* writeRounded(const Digits18& d, bool negative, char* out) {
 
 }  // namespace
 
-char* formatCobReal(double value, char* out) {
+char* detail::formatCobRealRest(double value, char* out) {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -199,28 +181,8 @@ char* formatCobReal(double value, char* out) {
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int e = biased - 1075;  // |value| = m * 2^e
 
-    if (e2 < kMillionthsExponent) {
-        // Below 1E9 the rounding falls on the sixth decimal. |value| * 10^6 =
-        // m * 5^6 * 2^(e + 6) is an integer part and a fraction, and the
-        // fraction's top ten bits decide: the first says whether it reaches
-        // the half. Taking the value to 18 digits first can move the result
-        // only for a fraction less than 10^-3 below the half (the 18th digit
-        // is at most 10^-3 of a millionth); such a fraction starts with the
-        // bits 0111111111, and those few values go the long way.
-        const unsigned __int128 product = static_cast<unsigned __int128>(m) * kPow5[kDecimals];
-        const int shift = -(e + kDecimals) - 10;
-        assert(shift > 0 && shift < 64);
-        const auto lo = static_cast<uint64_t>(product);
-        const auto hi = static_cast<uint64_t>(product >> 64);
-        const uint64_t top = (lo >> shift) | (hi << (64 - shift));
-        const uint64_t fraction = top & 0x3FF;
-        if (fraction != 0x1FF) {
-            const uint64_t millionths = (top >> 10) + (fraction >> 9);
-            if (millionths == 0)
-                return writeZero(out);
-            return writeMillionths(millionths, negative, out);
-        }
-    }
+    // What formatCobReal's common case leaves below 1E9 rounds to zero or
+    // lies too near the half to be read off the binary value directly.
     return writeRounded(digitsFromBinary(m, e, e2), negative, out);
 }
 

@@ -121,8 +121,13 @@ void CobRowText::sideFace(int32_t a, int32_t b, int32_t c, int32_t d) {
         // corners are the previous face's second and third.
         const PackedDigits pa =
             a == last_b_ ? last_b_digits_ : packDigits(static_cast<uint32_t>(a));
-        const PackedDigits pb = packDigits(static_cast<uint32_t>(b));
-        const PackedDigits pc = packDigits(static_cast<uint32_t>(c));
+        // Around a ring the second and third corners step by one.
+        const PackedDigits pb = b == last_b_ + 1
+                                    ? packNextDigits(last_b_digits_, static_cast<uint32_t>(b))
+                                    : packDigits(static_cast<uint32_t>(b));
+        const PackedDigits pc = c == last_c_ + 1
+                                    ? packNextDigits(last_c_digits_, static_cast<uint32_t>(c))
+                                    : packDigits(static_cast<uint32_t>(c));
         const PackedDigits pd =
             d == last_c_ ? last_c_digits_ : packDigits(static_cast<uint32_t>(d));
         out = putCorner(out, pa);

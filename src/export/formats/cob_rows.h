@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "export/mesh/block_pipeline.h"
 #include "export/formats/cob_real.h"
 #include "export/formats/decimal_digits.h"
+#include "export/mesh/block_pipeline.h"
 #include "export/mesh/mesh_sink.h"
 
 namespace vimble {
@@ -52,9 +52,10 @@ class CobRowText final : public VertexSink, public TexVertexSink, public FaceSin
     char* cachedReal(double x, char* out);
     std::array<CachedReal, 256> tex_cache_{};
 
-    // The digits of the previous side face's second and third corners.
-    int32_t last_b_ = -1;
-    int32_t last_c_ = -1;
+    // The digits of the previous side face's second and third corners;
+    // none at first (no corner is -2 or, one further, -1).
+    int32_t last_b_ = -2;
+    int32_t last_c_ = -2;
     PackedDigits last_b_digits_{};
     PackedDigits last_c_digits_{};
 };

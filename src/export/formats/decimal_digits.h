@@ -78,6 +78,15 @@ inline PackedDigits packDigits(uint32_t v) {
     return {eightDigits(v) >> (8 * (8 - n)), n};
 }
 
+// The digits of v + 1 from those of v, for v + 1 below kPackedLimit: one
+// addition unless the last digit is a 9.
+inline PackedDigits packNextDigits(const PackedDigits& v_digits, uint32_t v_plus_one) {
+    const int last = 8 * (v_digits.count - 1);
+    if (((v_digits.word >> last) & 0xFF) != '9')
+        return {v_digits.word + (uint64_t{1} << last), v_digits.count};
+    return packDigits(v_plus_one);
+}
+
 // Like writeUnsigned for v below 10^16, but faster: it stores whole words,
 // so bytes after the returned end up to out + kLooseRoom are overwritten with
 // junk. Only for buffers that are written on from there.

@@ -1,11 +1,15 @@
 #include "export/formats/dxf_writer.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
 
+#include "export/formats/text_rows.h"
 #include "export/mesh/block_pipeline.h"
 #include "export/mesh/mesh_source.h"
 #include "export/pictures/model_pictures.h"
-#include "export/formats/text_rows.h"
 #include "tree/safe_file.h"
 
 namespace vimble {
@@ -27,50 +31,97 @@ constexpr std::string_view kHead =
     "  0\nSECTION\n  2\nENTITIES\n";
 constexpr std::string_view kTail = "  0\nENDSEC\n  0\nEOF\n";
 
-constexpr std::string_view kCornerCodes[4][3] = {
+// The group codes of the corners' coordinates, " 10\n" to " 33\n".
+constexpr std::size_t kCodeChars = 4;
+constexpr char kCornerCodes[4][3][kCodeChars + 1] = {
     {" 10\n", " 20\n", " 30\n"},
     {" 11\n", " 21\n", " 31\n"},
     {" 12\n", " 22\n", " 32\n"},
     {" 13\n", " 23\n", " 33\n"},
 };
-constexpr std::size_t kFaceMaxChars = 32 + 12 * (5 + kNumberMaxChars + 1);
+constexpr std::size_t kFaceMaxChars = 32 + 12 * (kCodeChars + kNumberMaxChars + 1);
 
-// One 3DFACE; a triangle repeats its third corner as the fourth.
-void putFace(ByteBlock& out, std::string_view layer, const TPoint3D& a, const TPoint3D& b,
-             const TPoint3D& c, const TPoint3D& d) {
-    char* p = putText(out.room(kFaceMaxChars), "  0\n3DFACE\n  8\n");
-    p = putText(p, layer);
-    const TPoint3D* corners[4] = {&a, &b, &c, &d};
+// The text of a corner's coordinates. Every corner of the wood belongs to
+// four faces and every leaf point to several triangles, so each is spelled
+// once and copied into every face it belongs to. Nearly every real fits in
+// kShortReal characters (below 1E8); one that does not is spelled in the
+// face itself.
+constexpr std::size_t kShortReal = 16;
+constexpr uint8_t kSpelledInFace = 0xFF;
+struct CornerText {
+    char text[3][kShortReal];
+    uint8_t size[3];
+};
+
+class CornerTexts {
+  public:
+    void spell(std::span<const TPoint3D> points) {
+        texts_.resize(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double xyz[3] = {points[i].X, points[i].Y, points[i].Z};
+            for (std::size_t k = 0; k < 3; ++k) {
+                char real[kNumberMaxChars];
+                const auto size = static_cast<std::size_t>(putReal(real, xyz[k]) - real);
+                CornerText& t = texts_[i];
+                if (size <= kShortReal) {
+                    std::memcpy(t.text[k], real, kShortReal);
+                    t.size[k] = static_cast<uint8_t>(size);
+                } else {
+                    t.size[k] = kSpelledInFace;
+                }
+            }
+        }
+    }
+    const CornerText& operator[](std::size_t i) const { return texts_[i]; }
+
+  private:
+    std::vector<CornerText> texts_;
+};
+
+// One 3DFACE of the corners `at` of `points`; a triangle repeats its third
+// corner as the fourth. `head` is the entity's first lines with its layer.
+void putFace(ByteBlock& out, std::string_view head, std::span<const TPoint3D> points,
+             const CornerTexts& texts, const std::array<std::size_t, 4>& at) {
+    char* p = putText(out.room(kFaceMaxChars), head);
     for (std::size_t i = 0; i < 4; ++i) {
-        const double xyz[3] = {corners[i]->X, corners[i]->Y, corners[i]->Z};
+        const CornerText& t = texts[at[i]];
         for (std::size_t k = 0; k < 3; ++k) {
-            p = putText(p, kCornerCodes[i][k]);
-            p = putReal(p, xyz[k]);
+            std::memcpy(p, kCornerCodes[i][k], kCodeChars);
+            p += kCodeChars;
+            if (t.size[k] != kSpelledInFace) {
+                // The whole slot: what lies past the text is written over.
+                std::memcpy(p, t.text[k], kShortReal);
+                p += t.size[k];
+            } else {
+                const TPoint3D& c = points[at[i]];
+                p = putReal(p, k == 0 ? c.X : k == 1 ? c.Y : c.Z);
+            }
             *p++ = '\n';
         }
     }
     out.endAt(p);
 }
 
-// A polygon as 3DFACEs: itself when it has three or four corners, else a
-// fan of triangles from its first corner. Fewer than three corners cover
-// nothing and give no face.
+// A polygon of the corners `at(0)`, ... as 3DFACEs: itself when it has
+// three or four corners, else a fan of triangles from its first corner.
+// Fewer than three corners cover nothing and give no face.
 template <class CornerAt>
-void putPolygon(ByteBlock& out, std::string_view layer, std::size_t n, CornerAt&& at) {
+void putPolygon(ByteBlock& out, std::string_view head, std::span<const TPoint3D> points,
+                const CornerTexts& texts, std::size_t n, CornerAt&& at) {
     if (n == 3 || n == 4) {
-        putFace(out, layer, at(0), at(1), at(2), at(n - 1));
+        putFace(out, head, points, texts, {at(0), at(1), at(2), at(n - 1)});
         return;
     }
     for (std::size_t j = 1; j + 1 < n; ++j)
-        putFace(out, layer, at(0), at(j), at(j + 1), at(j + 1));
+        putFace(out, head, points, texts, {at(0), at(j), at(j + 1), at(j + 1)});
 }
 
 // A 3DFACE of four corners takes about 240 bytes, and there is about one
 // per ring corner.
 constexpr int64_t kBytesPerCorner = 240;
 
-constexpr std::string_view kWoodLayer = "WOOD\n";
-constexpr std::string_view kLeafLayer = "LEAF\n";
+constexpr std::string_view kWoodHead = "  0\n3DFACE\n  8\nWOOD\n";
+constexpr std::string_view kLeafHead = "  0\n3DFACE\n  8\nLEAF\n";
 
 // The faces of a run of branches, each after the leaves made at its start:
 // a drawing does not care for the order of its entities, so wood and
@@ -79,19 +130,21 @@ class DrawingFaces final : public MeshVisitor {
   public:
     explicit DrawingFaces(ByteBlock& out) : out_(out) {}
     void leaf(std::span<const TPoint3D> points) override {
-        putPolygon(out_, kLeafLayer, points.size(), [&](std::size_t i) { return points[i]; });
+        texts_.spell(points);
+        putPolygon(out_, kLeafHead, points, texts_, points.size(), [](std::size_t i) { return i; });
     }
     void woodBranch(const WoodBranch& b) override {
+        texts_.spell(b.corners);
         for (const BranchFace& f : b.faces) {
             const auto corners = b.cornersOf(f);
-            putPolygon(out_, kWoodLayer, corners.size(), [&](std::size_t i) {
-                return b.corners[static_cast<std::size_t>(corners[i])];
-            });
+            putPolygon(out_, kWoodHead, b.corners, texts_, corners.size(),
+                       [&](std::size_t i) { return static_cast<std::size_t>(corners[i]); });
         }
     }
 
   private:
     ByteBlock& out_;
+    CornerTexts texts_;
 };
 
 }  // namespace
