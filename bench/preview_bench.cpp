@@ -1,9 +1,10 @@
 // Speed of the shaded preview on the 30,000-branch benchmark tree with
-// leaves on every twig: building its meshes, putting them into the graphics
-// card's buffers (once per Grow), painting and uploading the bark and leaf
-// pictures, frames per second while it turns, at 1000 x 700 as the main
-// window's view area is large, and the longest time a switch to the preview
-// keeps the window from its events.
+// leaves on every twig: building its meshes and its light level, putting
+// them into the graphics card's buffers (once per Grow), painting and
+// uploading the bark and leaf pictures, frames per second while it turns
+// and in the wind, at 1000 x 700 as the main window's view area is large,
+// and the longest time a switch to the preview keeps the window from its
+// events.
 //
 // It needs a display with OpenGL 3.3. Started without one, it runs itself
 // again under xvfb-run, where Mesa's software renderer (llvmpipe) draws:
@@ -73,6 +74,19 @@ vimble::TreeMesh mesh30k() {
     return vimble::buildTreeMesh(t.segments, t.levels, t.shapes, vimble::Random(kPlantSeed));
 }
 
+// As the preview's thread makes it: the meshes, the light level and, when
+// asked for, the wind data.
+vimble::ui::PreparedTree prepared30k(bool wind = false) {
+    const BenchTree& t = tree30k();
+    return vimble::ui::prepareTree(t.segments, t.levels, t.shapes, vimble::Random(kPlantSeed),
+                                   vimble::LeafForm::kOutline, wind);
+}
+
+void countLight(benchmark::State& state, const vimble::ui::PreparedTree& tree) {
+    state.counters["light_triangles"] =
+        static_cast<double>(tree.light_wood.triangleCount() + tree.light_leaves.triangleCount());
+}
+
 void countMesh(benchmark::State& state, const vimble::TreeMesh& mesh) {
     const auto corners = mesh.wood.vertices.size() + mesh.leaves.vertices.size();
     const auto triangles = mesh.wood.triangleCount() + mesh.leaves.triangleCount();
@@ -111,6 +125,7 @@ struct ShownPreview {
         if (!renderer)
             std::abort();
         surface = renderer;
+        if (getenv("WL_THREADS")) renderer->setPictureThreads(atoi(getenv("WL_THREADS")));
     }
 
     // Waits until the graphics side has done all it was given.
@@ -139,7 +154,7 @@ void BM_BuildMesh30k(benchmark::State& state) {
 // last slice is in.
 void BM_Upload30k(benchmark::State& state) {
     ShownPreview shown;
-    const vimble::ui::PreparedTree prepared = vimble::ui::prepareTree(mesh30k());
+    const vimble::ui::PreparedTree prepared = prepared30k();
     for (auto _ : state) {
         state.PauseTiming();
         vimble::ui::PreparedTree copy = prepared;
@@ -154,17 +169,16 @@ void BM_Upload30k(benchmark::State& state) {
     countMesh(state, prepared.mesh);
 }
 
-// What the thread that meshes does beside buildTreeMesh: the light meshes,
-// the grid and the leaf picture.
+// All the thread that meshes does: buildTreeMesh and beside it the
+// skeleton of the light level, then the light level, the grid and the leaf
+// picture; with the wind data's walk as well (wind:1).
 void BM_PrepareTree30k(benchmark::State& state) {
-    const vimble::TreeMesh mesh = mesh30k();
+    vimble::ui::PreparedTree prepared;
     for (auto _ : state) {
-        state.PauseTiming();
-        vimble::TreeMesh copy = mesh;
-        state.ResumeTiming();
-        const vimble::ui::PreparedTree prepared = vimble::ui::prepareTree(std::move(copy));
+        prepared = prepared30k(state.range(0) != 0);
         benchmark::DoNotOptimize(prepared.light_wood.indices.data());
     }
+    countLight(state, prepared);
 }
 
 // What the pictures cost beside the buffers: painting the bark and its
@@ -190,20 +204,43 @@ void BM_PaintAndUploadPictures(benchmark::State& state) {
     }
 }
 
-// One frame is a turn by a twentieth of a full circle, drawn and finished.
+// One frame is a turn by a twentieth of a full circle, drawn and finished:
+// the light level (light:1), or the full tree at once (light:0), which the
+// preview shows once the view stands still.
 void BM_FramesTurning30k(benchmark::State& state) {
     ShownPreview shown;
+    const BenchTree& t = tree30k();
     const vimble::TreeMesh mesh = mesh30k();
-    shown.preview.setTree(mesh);
+    shown.preview.showTreeOf(t.segments, t.levels, t.shapes, vimble::Random(kPlantSeed));
     waitUntilDrawn(shown.preview);
     shown.view.CurXYradians = static_cast<double>(state.range(0)) * std::numbers::pi / 10;
     shown.renderer->setLightWhileMoving(state.range(1) != 0);
+    if (getenv("WL_SAVE")) { shown.surface->grabFramebuffer().save(QString("/tmp/wl/full_%1.png").arg(getenv("WL_SAVE"))); }
     for (auto _ : state) {
         shown.view.CurZradians += std::numbers::pi / 10;
         shown.preview.setView(shown.view);
         benchmark::DoNotOptimize(shown.surface->grabFramebuffer().constBits());
     }
     countMesh(state, mesh);
+    state.counters["threads"] = shown.renderer->pictureThreads();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The wind's frames: the light level moved by its wind data, a thirtieth of
+// a second on each.
+void BM_FramesInTheWind30k(benchmark::State& state) {
+    ShownPreview shown;
+    const BenchTree& t = tree30k();
+    shown.preview.setWind(true);
+    shown.preview.showTreeOf(t.segments, t.levels, t.shapes, vimble::Random(kPlantSeed));
+    waitUntilDrawn(shown.preview);
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds += 1.0 / 30;
+        shown.preview.setWindTime(seconds);
+        benchmark::DoNotOptimize(shown.surface->grabFramebuffer().constBits());
+    }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -306,7 +343,13 @@ void BM_SwitchLongestStep30k(benchmark::State& state) {
 
 BENCHMARK(BM_BuildMesh30k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Upload30k)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_PrepareTree30k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrepareTree30k)
+    ->ArgName("wind")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_PaintAndUploadPictures)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 // Tilt 0 (the default view) and 2 steps (a view from higher up); every
 // frame in full, or light as while the user turns.
@@ -316,6 +359,7 @@ BENCHMARK(BM_FramesTurning30k)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3)
     ->UseRealTime();
+BENCHMARK(BM_FramesInTheWind30k)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(BM_SwitchLongestStep30k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Without a display the benchmark cannot draw: it starts itself again on an

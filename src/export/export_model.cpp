@@ -5,6 +5,7 @@
 
 #include "export/formats/dxf_writer.h"
 #include "export/formats/export_cob.h"
+#include "export/formats/glb_compress.h"
 #include "export/formats/gltf_writer.h"
 #include "export/formats/obj_writer.h"
 #include "export/lod/lod_levels.h"
@@ -55,6 +56,8 @@ void ExportModel(ModelFormat format, const std::string& file_name, const Segment
         (format == ModelFormat::Cob || format == ModelFormat::Dxf))
         throw Error(std::string("A .") + kModelFormats[static_cast<std::size_t>(format)].extension +
                     " model holds one mesh; levels of detail need .glb or .obj");
+    if (options.compress && format != ModelFormat::Glb)
+        throw Error("Only .glb models can be compressed");
     if (format != ModelFormat::Cob)
         checkPolygonsDrawable(segments, levels, shapes, options.leaves);
     switch (format) {
@@ -66,6 +69,15 @@ void ExportModel(ModelFormat format, const std::string& file_name, const Segment
             ExportObj(file_name, segments, levels, shapes, rnd, options, workers);
             return;
         case ModelFormat::Glb:
+            if (options.compress) {
+                writeCompressedGlb(
+                    file_name,
+                    [&](const std::string& plain) {
+                        ExportGlb(plain, segments, levels, shapes, rnd, options, workers);
+                    },
+                    options.cancel);
+                return;
+            }
             ExportGlb(file_name, segments, levels, shapes, rnd, options, workers);
             return;
         case ModelFormat::Dxf:

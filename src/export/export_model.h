@@ -50,7 +50,7 @@ std::string ModelExtensionList();
 // Trees that give faces of fewer than three corners are refused for the
 // formats of polygons (checkPolygonsDrawable). More than one level of
 // detail is written by the glb and OBJ writers and refused for COB and
-// DXF, before anything is written.
+// DXF, before anything is written; so is compression for all but glb.
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
                  const LevelList& levels, const LeafShapes& shapes, Random& rnd,
                  const PlantOptions& options, unsigned workers = kMachineWorkers);

@@ -117,7 +117,8 @@ class PlantLeafFormTest : public WindowTest {
     // answers it, nothing for the answer that leaves it as offered.
     void plant(const char* name, std::optional<int> choice) {
         FileAnswer answer{qpath(name), 1};
-        answer.choice = choice;
+        if (choice)
+            answer.choices = {*choice};
         dialogs.save_answers.push_back(answer);
         window().filePage().plantClicked();
         ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
@@ -125,9 +126,9 @@ class PlantLeafFormTest : public WindowTest {
     // The "Leaves:" list of the last Plant dialog and its preselection.
     int offeredChoice() {
         EXPECT_FALSE(dialogs.save_dialogs.empty());
-        const std::optional<FileDialogChoice>& choice = dialogs.save_dialogs.back().choice;
-        EXPECT_TRUE(choice.has_value());
-        return choice ? choice->selected : -1;
+        const std::vector<FileDialogChoice>& choices = dialogs.save_dialogs.back().choices;
+        EXPECT_GT(choices.size(), kLeavesChoice);
+        return choices.size() > kLeavesChoice ? choices[kLeavesChoice].selected : -1;
     }
     // The outline's corners of the levels' leaf type, which is not a
     // card's four, so that the two forms tell apart.
@@ -138,8 +139,8 @@ TEST_F(PlantLeafFormTest, TheDialogOffersOutlinesFirstAndPreselectsThem) {
     growLeafyTree();
     plant("outline.obj", std::nullopt);
     ASSERT_EQ(dialogs.save_dialogs.size(), 1u);
-    const std::optional<FileDialogChoice>& choice = dialogs.save_dialogs[0].choice;
-    ASSERT_TRUE(choice.has_value());
+    ASSERT_GT(dialogs.save_dialogs[0].choices.size(), kLeavesChoice);
+    const FileDialogChoice* choice = &dialogs.save_dialogs[0].choices[kLeavesChoice];
     EXPECT_EQ(choice->label.toStdString(), "&Leaves:");
     ASSERT_EQ(choice->items.size(), 2);
     EXPECT_EQ(choice->items[kOutlines].toStdString(), "Outlines");
@@ -147,8 +148,8 @@ TEST_F(PlantLeafFormTest, TheDialogOffersOutlinesFirstAndPreselectsThem) {
     EXPECT_EQ(choice->selected, kOutlines);
     EXPECT_TRUE(choice->tool_tip.contains(QStringLiteral("COB files keep their outlines")));
     // The properties dialogs ask nothing of the kind.
-    EXPECT_FALSE(window().filePage().getFileDialog.choice.has_value());
-    EXPECT_FALSE(window().filePage().saveFileDialog.choice.has_value());
+    EXPECT_TRUE(window().filePage().getFileDialog.choices.empty());
+    EXPECT_TRUE(window().filePage().saveFileDialog.choices.empty());
 }
 
 // Cards are one quad a leaf, in OBJ and glTF alike, for the same leaves the
@@ -262,8 +263,8 @@ TEST_F(PlantLeafFormTest, CardsChosenInOneRunAreOfferedInTheNext) {
     closeWindow();
     const std::string text = readWholeFile(settingsPath());
     EXPECT_LT(text.find("[Window]"), text.find("[Plant]\nLeafForm=card\n")) << text;
-    ASSERT_TRUE(window().filePage().plantFileDialog.choice.has_value());
-    EXPECT_EQ(window().filePage().plantFileDialog.choice->selected, kCards);
+    ASSERT_GT(window().filePage().plantFileDialog.choices.size(), kLeavesChoice);
+    EXPECT_EQ(window().filePage().plantFileDialog.choices[kLeavesChoice].selected, kCards);
 }
 
 TEST_F(PlantLeafFormTest, AnUnknownStoredValueOffersOutlines) {
@@ -311,7 +312,7 @@ TEST(QtFileDialogChoice, TheListIsShownPreselectedAndItsPickReturned) {
     ASSERT_TRUE(dir.isValid());
     FileDialogSettings settings{QStringLiteral("Plant tree to disk"), plantFilters(),
                                 QStringLiteral("cob"), dir.filePath(QStringLiteral("tree"))};
-    settings.choice = plantLeafChoice(LeafForm::kCard);
+    settings.choices = {plantLeafChoice(LeafForm::kCard)};
     int shown = -1;
     QString label_text;
     const NextFileDialog pick([&](QFileDialog& box) {
@@ -332,11 +333,11 @@ TEST(QtFileDialogChoice, TheListIsShownPreselectedAndItsPickReturned) {
     ASSERT_TRUE(got.has_value()) << "no leaf list in the dialog";
     EXPECT_EQ(shown, kCards);
     EXPECT_EQ(label_text.toStdString(), "&Leaves:");
-    EXPECT_EQ(got->choice, kOutlines);
+    EXPECT_EQ(got->choices, std::vector<int>{kOutlines});
     EXPECT_EQ(fs::path(got->file_name.toStdString()).filename(), "tree.cob");
 
     // A dialog without a list answers without a choice.
-    settings.choice.reset();
+    settings.choices.clear();
     bool had_list = true;
     const NextFileDialog plain([&](QFileDialog& box) {
         had_list = leafList(box) != nullptr;
@@ -345,7 +346,7 @@ TEST(QtFileDialogChoice, TheListIsShownPreselectedAndItsPickReturned) {
     const std::optional<FileAnswer> without = dialogs.saveFile(settings);
     ASSERT_TRUE(without.has_value());
     EXPECT_FALSE(had_list);
-    EXPECT_FALSE(without->choice.has_value());
+    EXPECT_TRUE(without->choices.empty());
 }
 
 // Picks entry `entry` (1-based) of the file type list as the keys do,

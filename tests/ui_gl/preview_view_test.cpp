@@ -175,7 +175,7 @@ TEST_F(PreviewViewTest, LargeTreeIsDrawnLightWhileTurningAndInFullOnceStill) {
     ASSERT_GT(mesh.wood.triangleCount() + mesh.leaves.triangleCount(),
               PreviewRenderer::kLightAbove);
 
-    preview_.setTree(mesh);
+    preview_.showTreeOf(large.segments, large.levels, large.shapes, Random(1));
     showAndWait(preview_, kW, kH);
     auto* renderer = preview_.findChild<PreviewRenderer*>();
     ASSERT_NE(renderer, nullptr);
@@ -185,14 +185,20 @@ TEST_F(PreviewViewTest, LargeTreeIsDrawnLightWhileTurningAndInFullOnceStill) {
     preview_.setView(view);
     EXPECT_TRUE(renderer->drawingLight());
     const QImage light = preview_.grabPicture();
-    EXPECT_GT(testing::countPixels(light, isBark), 200);
-    EXPECT_GT(testing::countPixels(light, isLeaf), 200);
-    // Still for long enough: the full tree, with more leaves.
+    const int light_bark = testing::countPixels(light, isBark);
+    const int light_leaves = testing::countPixels(light, isLeaf);
+    EXPECT_GT(light_bark, 200);
+    EXPECT_GT(light_leaves, 200);
+    // Still for long enough: the full tree, whose leaves and wood cover
+    // about what the light level's do, drawn otherwise.
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !renderer->drawingLight(); }, 4 * PreviewRenderer::kSettleMs));
     testing::waitUntilDrawn(preview_);
     const QImage full = preview_.grabPicture();
-    EXPECT_GT(testing::countPixels(full, isLeaf), testing::countPixels(light, isLeaf));
+    EXPECT_NE(full, light);
+    const int full_leaves = testing::countPixels(full, isLeaf);
+    EXPECT_GT(full_leaves, light_leaves / 2);
+    EXPECT_LT(full_leaves, light_leaves * 2);
 }
 
 TEST_F(PreviewViewTest, TreeThatCannotBeMeshedSaysWhyUntilTheNextTree) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+#include "export/formats/obj_writer.h"
+#include "export/lod/lod_levels.h"
 #include "export/model_size.h"
 #include "tree/error.h"
 #include "tree/property_file.h"
@@ -197,8 +199,8 @@ void FilePage::buildFileDialogs() {
         FileDialogSettings{text("Save properties"), {properties}, text("dat"), QString()};
     plantFileDialog =
         FileDialogSettings{text("Plant tree to disk"), plantFilters(), text("cob"), text("tree")};
-    // Outlines until the settings say otherwise; then the last choice.
-    plantFileDialog.choice = plantLeafChoice(LeafForm::kOutline);
+    // The defaults until the settings say otherwise; then the last choices.
+    plantFileDialog.choices = plantChoices(plant_settings_);
 }
 
 // ---------------------------------------------------------------- layout
@@ -409,12 +411,9 @@ bool FilePage::saveAs() {
 
 // ---------------------------------------------------------------- Plant
 
-LeafForm FilePage::plantLeafForm() const {
-    return leafFormOfChoice(plantFileDialog.choice->selected);
-}
-
-void FilePage::setPlantLeafForm(LeafForm form) {
-    plantFileDialog.choice = plantLeafChoice(form);
+void FilePage::setPlantSettings(const PlantSettings& settings) {
+    plant_settings_ = settings;
+    plantFileDialog.choices = plantChoices(settings);
 }
 
 void FilePage::plantClicked() {
@@ -435,17 +434,23 @@ void FilePage::plantClicked() {
         return;
     const PlantTarget target = plantTarget(answer->file_name, answer->filter_index);
     plantFileDialog.file_name = target.file_name;
-    // The leaf form is kept whatever is planted, and offered next time.
-    PlantOptions options;
-    options.leaves = leafFormOfChoice(answer->choice.value_or(plantFileDialog.choice->selected));
-    setPlantLeafForm(options.leaves);
+    // The choices are kept whatever is planted, and offered next time; a
+    // model type that cannot hold some of them is planted without those.
+    setPlantSettings(plantSettingsOf(*answer, plant_settings_));
     // The preview shows the leaves as the plants now make them.
-    view_pane_.showLeafForm(options.leaves);
+    view_pane_.showLeafForm(plant_settings_.leaves);
     if (!target.format)
         return;
+    PlantOptions options = plantOptionsFor(*target.format, plant_settings_);
     try {
-        if (!mayReplace(dialogs_, "Plant tree to disk",
-                        filesPlantedAs(*target.format, fileNameOf(target.file_name))))
+        std::vector<std::string> replaced =
+            filesPlantedAs(*target.format, fileNameOf(target.file_name));
+        // An OBJ model's impostor brings pictures of its own beside it.
+        if (*target.format == ModelFormat::Obj && options.impostor)
+            for (std::string& impostor_picture :
+                 ImpostorPictureFilesFor(linkTargetOf(fileNameOf(target.file_name))))
+                replaced.push_back(std::move(impostor_picture));
+        if (!mayReplace(dialogs_, "Plant tree to disk", replaced))
             return;
     } catch (const Error& e) {
         dialogs_.error(text(e.what()));  // a loop of links
@@ -453,9 +458,12 @@ void FilePage::plantClicked() {
     }
     // A few kilobytes of description can make a model of many gigabytes:
     // beyond what tools open comfortably, the user says whether to go on.
+    // Lighter levels of detail add at most their shares of the full model.
     try {
-        const uint64_t bytes =
-            estimateModelSize(model_.segments, model_.levels, model_.shapes).cob_bytes;
+        const uint64_t bytes = static_cast<uint64_t>(
+            static_cast<double>(
+                estimateModelSize(model_.segments, model_.levels, model_.shapes).cob_bytes) *
+            levelsSizeFactor(options.levels_of_detail));
         if (bytes > plant_size_limit_ &&
             !dialogs_.confirm(
                 text("Plant tree to disk"),

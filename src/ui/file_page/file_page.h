@@ -12,6 +12,7 @@
 
 #include "export/plant_options.h"
 #include "ui/platform/dialogs.h"
+#include "ui/settings/program_settings.h"
 
 class QLabel;
 class QPushButton;
@@ -75,9 +76,10 @@ class FilePage : public QWidget {
     // The last files read or saved, newest first.
     QStringList recentFiles() const { return recent_files_; }
     void setRecentFiles(const QStringList& files);
-    // How Plant makes the leaves, as last chosen in its dialog.
-    LeafForm plantLeafForm() const;
-    void setPlantLeafForm(LeafForm form);
+    // What Plant makes, as last chosen in its dialog: the leaves, the levels
+    // of detail, the impostor and compression; offered by the next dialog.
+    const PlantSettings& plantSettings() const { return plant_settings_; }
+    void setPlantSettings(const PlantSettings& settings);
 
     // Places the controls where the window's font needs more room than the
     // design gives, and returns the least size that shows the page whole.
@@ -130,6 +132,7 @@ class FilePage : public QWidget {
     QStringList recent_files_;
     const SampleSource* samples_ = nullptr;
     uint64_t plant_size_limit_ = uint64_t{2} << 30;  // as the command line's default
+    PlantSettings plant_settings_;
 };
 
 }  // namespace vimble::ui

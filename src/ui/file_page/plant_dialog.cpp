@@ -5,6 +5,8 @@
 #include <array>
 #include <cassert>
 
+#include "export/lod/lod_levels.h"
+
 namespace vimble::ui {
 
 namespace {
@@ -85,6 +87,68 @@ LeafForm leafFormOfChoice(int index) {
     if (index < 0 || index >= static_cast<int>(kLeafForms.size()))
         return LeafForm::kOutline;
     return kLeafForms[static_cast<std::size_t>(index)];
+}
+
+std::vector<FileDialogChoice> plantChoices(const PlantSettings& offered) {
+    std::vector<FileDialogChoice> choices(4);
+    choices[kLeavesChoice] = plantLeafChoice(offered.leaves);
+
+    FileDialogChoice& levels = choices[kLevelsChoice];
+    levels.label = QStringLiteral("Levels of &detail:");
+    levels.items.append(QStringLiteral("1 (the tree alone)"));
+    for (int n = 2; n <= kMaxLevelsOfDetail; ++n)
+        levels.items.append(QString::number(n));
+    assert(offered.levels_of_detail >= 1 && offered.levels_of_detail <= kMaxLevelsOfDetail);
+    levels.selected = offered.levels_of_detail - 1;
+    levels.tool_tip = QStringLiteral(
+        "How many meshes a glTF or OBJ model holds: the tree itself and ever lighter versions "
+        "of it with the same outline, named Tree_LOD0, Tree_LOD1 ..., which game engines "
+        "switch between as the tree gets farther away. COB and DXF models hold the tree "
+        "alone.");
+
+    FileDialogChoice& impostor = choices[kImpostorChoice];
+    impostor.label = QStringLiteral("&Impostor after the last level (glTF, OBJ)");
+    impostor.selected = offered.impostor ? 1 : 0;
+    impostor.tool_tip = QStringLiteral(
+        "One more level for the farthest distances: a few crossed quads showing pictures of "
+        "the tree that the program renders itself. COB and DXF models have none.");
+
+    FileDialogChoice& compress = choices[kCompressChoice];
+    compress.label = QStringLiteral("Co&mpress (glTF)");
+    compress.selected = offered.compress ? 1 : 0;
+    compress.tool_tip = QStringLiteral(
+        "A .glb file about a quarter the size: the meshes are quantized and packed by "
+        "meshoptimizer (EXT_meshopt_compression), which three.js, Babylon.js and the major "
+        "engines' importers read; a reader without it cannot open the file. Other types are "
+        "written as they are.");
+    return choices;
+}
+
+PlantSettings plantSettingsOf(const FileAnswer& answer, const PlantSettings& offered) {
+    PlantSettings chosen = offered;
+    const auto answered = [&](PlantChoice choice) -> const int* {
+        return choice < answer.choices.size() ? &answer.choices[choice] : nullptr;
+    };
+    if (const int* leaves = answered(kLeavesChoice))
+        chosen.leaves = leafFormOfChoice(*leaves);
+    if (const int* levels = answered(kLevelsChoice))
+        chosen.levels_of_detail = *levels >= 0 && *levels < kMaxLevelsOfDetail ? *levels + 1 : 1;
+    if (const int* impostor = answered(kImpostorChoice))
+        chosen.impostor = *impostor != 0;
+    if (const int* compress = answered(kCompressChoice))
+        chosen.compress = *compress != 0;
+    return chosen;
+}
+
+PlantOptions plantOptionsFor(ModelFormat format, const PlantSettings& chosen) {
+    PlantOptions options;
+    options.leaves = chosen.leaves;
+    if (format == ModelFormat::Glb || format == ModelFormat::Obj) {
+        options.levels_of_detail = chosen.levels_of_detail;
+        options.impostor = chosen.impostor;
+    }
+    options.compress = format == ModelFormat::Glb && chosen.compress;
+    return options;
 }
 
 }  // namespace vimble::ui

@@ -194,7 +194,7 @@ void MainWindow::readSettings() {
     model_.leafGrid = s.leafGrid;
     view_pane_->restoreView(s.view);
     restoreWindow(s.window);
-    file_page_->setPlantLeafForm(s.plant.leaves);
+    file_page_->setPlantSettings(s.plant);
     view_pane_->preview->setLeafForm(s.plant.leaves);
     level_page_->setAutoGrow(s.properties.AutoGrow);
 }
@@ -209,7 +209,7 @@ void MainWindow::writeSettings() {
     s.leafGrid = model_.leafGrid;
     s.view = view_pane_->viewToKeep();
     s.window = windowNow();
-    s.plant.leaves = file_page_->plantLeafForm();
+    s.plant = file_page_->plantSettings();
     s.properties.AutoGrow = level_page_->autoGrow();
     try {
         settings_->save(s);

@@ -20,18 +20,20 @@ struct FileFilter {
     QString pattern;
 };
 
-// A drop-down list a file dialog shows below the file name, for a choice
-// that goes with the file, such as how a model's leaves are made.
+// A control a file dialog shows below the file type, for a choice that goes
+// with the file: a drop-down list, such as how a model's leaves are made, or
+// a check box, such as whether to compress it.
 struct FileDialogChoice {
-    QString label;  // "Leaves:"
-    QStringList items;
-    int selected = 0;  // the entry shown when the dialog opens
+    QString label;      // "Leaves:"; a check box's own text
+    QStringList items;  // none: a check box
+    // The entry shown when the dialog opens; for a check box 1 ticked, 0 not.
+    int selected = 0;
     QString tool_tip;
 };
 
 // What a file dialog looks like and how it behaves. The window keeps one per
 // dialog and puts the last chosen name back into `file_name`, so each dialog
-// starts where the user left it; the same goes for a choice.
+// starts where the user left it; the same goes for its choices.
 struct FileDialogSettings {
     QString title;
     std::vector<FileFilter> filters;
@@ -39,7 +41,7 @@ struct FileDialogSettings {
     QString file_name;          // the name the dialog starts with
     // Open dialogs: the file must exist. Save dialogs: ask before replacing.
     // Both: the folder must exist.
-    std::optional<FileDialogChoice> choice{};  // most dialogs have none
+    std::vector<FileDialogChoice> choices{};  // in their order down the dialog; most have none
 };
 
 // The file the user chose and the 1-based number of the filter entry that was
@@ -47,9 +49,11 @@ struct FileDialogSettings {
 struct FileAnswer {
     QString file_name;
     int filter_index = 1;
-    // The entry of the dialog's choice it closed with; nothing when the
-    // dialog has no choice or the answer leaves it as it was offered.
-    std::optional<int> choice{};
+    // The entry each of the dialog's choices closed with, in their order (a
+    // check box's 0 or 1). Choices past the end of the list stay as they were
+    // offered: a dialog without choices answers none, and a scripted answer
+    // names only those it changes.
+    std::vector<int> choices{};
 };
 
 // The small picture of the sample at `index`, `size` large, which the

@@ -1,6 +1,7 @@
 #include "ui/platform/qt_dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <cassert>
+#include <vector>
 
 #include "ui/file_page/sample_dialog.h"
 
@@ -98,14 +100,21 @@ bool QtDialogs::confirm(const QString& caption, const QString& text) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-QComboBox* QtDialogs::addChoice(QFileDialog& box, const FileDialogChoice& choice) {
-    assert(!choice.items.isEmpty());
-    assert(choice.selected >= 0 && choice.selected < choice.items.size());
+QWidget* QtDialogs::addChoice(QFileDialog& box, const FileDialogChoice& choice) {
     // The platform's own dialog takes no extra controls: Qt's dialog does,
-    // and lays them out on its grid, a row below the file type.
+    // and lays them out on its grid, a row each below the file type.
     box.setOption(QFileDialog::DontUseNativeDialog);
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     assert(grid != nullptr && "Qt's file dialog is laid out on a grid");
+    const int row = grid->rowCount();
+    if (choice.items.isEmpty()) {
+        auto* check = new QCheckBox(choice.label, &box);
+        check->setChecked(choice.selected != 0);
+        check->setToolTip(choice.tool_tip);
+        grid->addWidget(check, row, 1);
+        return check;
+    }
+    assert(choice.selected >= 0 && choice.selected < choice.items.size());
     auto* list = new QComboBox(&box);
     list->addItems(choice.items);
     list->setCurrentIndex(choice.selected);
@@ -113,10 +122,17 @@ QComboBox* QtDialogs::addChoice(QFileDialog& box, const FileDialogChoice& choice
     auto* label = new QLabel(choice.label, &box);
     label->setBuddy(list);
     label->setToolTip(choice.tool_tip);
-    const int row = grid->rowCount();
     grid->addWidget(label, row, 0);
     grid->addWidget(list, row, 1);
     return list;
+}
+
+int QtDialogs::choiceOf(const QWidget* control) {
+    if (const auto* check = qobject_cast<const QCheckBox*>(control))
+        return check->isChecked() ? 1 : 0;
+    const auto* list = qobject_cast<const QComboBox*>(control);
+    assert(list != nullptr && "addChoice makes check boxes and lists");
+    return list->currentIndex();
 }
 
 std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dialog, bool save) {
@@ -144,7 +160,9 @@ std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dia
     }
     if (!dialog.file_name.isEmpty())
         box.selectFile(dialog.file_name);
-    QComboBox* choice = dialog.choice ? addChoice(box, *dialog.choice) : nullptr;
+    std::vector<QWidget*> choices;
+    for (const FileDialogChoice& choice : dialog.choices)
+        choices.push_back(addChoice(box, choice));
     for (;;) {
         if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
             return std::nullopt;
@@ -153,8 +171,8 @@ std::optional<FileAnswer> QtDialogs::runFileDialog(const FileDialogSettings& dia
         answer.filter_index = static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1;
         if (answer.filter_index < 1)
             answer.filter_index = 1;
-        if (choice != nullptr)
-            answer.choice = choice->currentIndex();
+        for (const QWidget* choice : choices)
+            answer.choices.push_back(choiceOf(choice));
         // Qt's save dialog takes a typed name in a folder that does not
         // exist; refuse it here and let the user choose again.
         const QDir folder = QFileInfo(answer.file_name).absoluteDir();

@@ -7,7 +7,6 @@
 
 #include "ui/platform/dialogs.h"
 
-class QComboBox;
 class QFileDialog;
 
 namespace vimble::ui {
@@ -32,9 +31,11 @@ class QtDialogs : public Dialogs {
 
   private:
     std::optional<FileAnswer> runFileDialog(const FileDialogSettings& dialog, bool save);
-    // Adds the choice's label and list to the dialog, which is then Qt's own
-    // rather than the platform's; the list is the dialog's child.
-    static QComboBox* addChoice(QFileDialog& box, const FileDialogChoice& choice);
+    // Adds the choice's label and list, or its check box, to the dialog,
+    // which is then Qt's own rather than the platform's; the control is the
+    // dialog's child, and the entry it shows comes back from choiceOf().
+    static QWidget* addChoice(QFileDialog& box, const FileDialogChoice& choice);
+    static int choiceOf(const QWidget* control);
 
     // Guarded: a box shown after the window is gone simply has no owner.
     QPointer<QWidget> owner_;

@@ -2,23 +2,22 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
+#include <future>
 #include <limits>
+#include <optional>
 #include <utility>
 
+#include "export/lod/lod_skeleton.h"
+#include "export/mesh/mesh_source.h"
 #include "export/pictures/bark_picture.h"
 #include "export/pictures/leaf_picture.h"
+#include "export/pictures/model_pictures.h"
+#include "export/wind/tree_wind.h"
+#include "tree/error.h"
+#include "ui/preview/light_level.h"
 
 namespace vimble::ui {
-
-namespace {
-
-// While the view moves: every twelfth ring, which leaves most branches of a
-// grown tree one band from their first ring to their last, and a quarter of
-// the leaves; about a sixteenth of the triangles.
-constexpr uint32_t kLightRingStep = 12;
-constexpr uint32_t kLightLeafStep = 4;
-
-}  // namespace
 
 std::vector<MeshPart> splitMesh(const Mesh& mesh, std::size_t max_bytes) {
     std::vector<MeshPart> parts;
@@ -53,15 +52,15 @@ std::vector<MeshPart> splitMesh(const Mesh& mesh, std::size_t max_bytes) {
     return parts;
 }
 
-PreparedTree prepareTree(TreeMesh mesh) {
-    PreparedTree tree;
-    tree.mesh = std::move(mesh);
+namespace {
+
+std::size_t trianglesOf(const TreeMesh& mesh) {
+    return mesh.wood.triangleCount() + mesh.leaves.triangleCount();
+}
+
+// The rest of a tree whose meshes are made.
+void finishTree(PreparedTree& tree) {
     const TreeMesh& m = tree.mesh;
-    if (m.wood.triangleCount() + m.leaves.triangleCount() > kLightAboveTriangles) {
-        tree.has_light = true;
-        tree.light_wood = compactMesh(m.wood, lightWoodIndices(m, kLightRingStep));
-        tree.light_leaves = compactMesh(m.leaves, lightLeafIndices(m, kLightLeafStep));
-    }
     tree.parts.wood = splitMesh(m.wood);
     tree.parts.leaves = splitMesh(m.leaves);
     tree.parts.light_wood = splitMesh(tree.light_wood);
@@ -70,6 +69,75 @@ PreparedTree prepareTree(TreeMesh mesh) {
     tree.reach = previewReach(m, tree.grid);
     if (!m.leaves.empty())
         tree.leaf_picture = mipPictures(makeLeafPicture(m.leaf_outline), TexelMeaning::kColour);
+}
+
+}  // namespace
+
+PreparedTree prepareTree(TreeMesh mesh) {
+    PreparedTree tree;
+    tree.mesh = std::move(mesh);
+    finishTree(tree);
+    return tree;
+}
+
+PreparedTree prepareTree(const SegmentList& segments, const LevelList& levels,
+                         const LeafShapes& shapes, const Random& rnd, LeafForm form,
+                         bool with_wind) {
+    // The meshes, the wind's walk and the skeleton each walk the tree from
+    // their own copy of the generator: they go side by side.
+    std::future<TreeMesh> meshed = std::async(std::launch::async, [&] {
+        return buildTreeMesh(segments, levels, shapes, rnd, form);
+    });
+    std::optional<TreeWind> wind;
+    std::future<TreeWindData> winds;
+    if (with_wind) {
+        wind.emplace(segments, levels);
+        winds = std::async(std::launch::async, [&] {
+            return treeWindData(segments, levels, shapes, rnd, form, *wind);
+        });
+    }
+    // Whether the wood alone passes the light level's mark is known before
+    // the tree is meshed; the skeleton is made meanwhile.
+    std::optional<LodSkeleton> skeleton;
+    std::exception_ptr skeleton_failure;
+    const auto makeSkeleton = [&] {
+        try {
+            skeleton = buildLodSkeleton(segments, levels, shapes, rnd, form);
+        } catch (const Error&) {
+            skeleton_failure = std::current_exception();  // the meshing's own error comes first
+        }
+    };
+    try {
+        const MeshSource counts(segments, levels, leafShapesFor(levels, shapes, form), rnd);
+        if (2 * static_cast<std::size_t>(counts.woodFaceCount()) > kLightAboveTriangles)
+            makeSkeleton();
+    } catch (const Error&) {
+        // The meshing throws the same.
+    }
+    PreparedTree tree;
+    tree.mesh = meshed.get();
+    TreeWindData wind_data = with_wind ? winds.get() : TreeWindData{};
+    if (trianglesOf(tree.mesh) > kLightAboveTriangles) {
+        if (!skeleton && !skeleton_failure)
+            makeSkeleton();
+        if (skeleton_failure)
+            std::rethrow_exception(skeleton_failure);
+        LightLevel light = buildLightLevel(segments, *skeleton, wind ? &*wind : nullptr,
+                                           wind_data.anchors);
+        tree.has_light = true;
+        tree.light_wood = std::move(light.wood);
+        tree.light_leaves = std::move(light.leaves);
+        tree.wind.light_wood = std::move(light.wood_wind);
+        tree.wind.light_leaves = std::move(light.leaf_wind);
+    } else {
+        tree.wind.wood = std::move(wind_data.wood);
+        tree.wind.leaves = std::move(wind_data.leaves);
+    }
+    tree.has_wind = with_wind;
+    assert(!with_wind || tree.wind.wood.size() == tree.mesh.wood.vertices.size() || tree.has_light);
+    assert(!with_wind || tree.wind.leaves.size() == tree.mesh.leaves.vertices.size() ||
+           tree.has_light);
+    finishTree(tree);
     return tree;
 }
 

@@ -1,21 +1,28 @@
 #pragma once
 // Everything the shaded preview draws a tree from, made away from the
-// window's thread: the meshes, the lighter meshes drawn while the view
-// moves, how each is cut into buffers, the ground grid, the depth the
-// camera must reach and the leaf picture with its mipmaps. Only copying it
-// into the graphics card is left to the window. Standard C++ only.
+// window's thread: the meshes, the light level drawn while the view moves
+// (light_level.h), the wind data when asked for, how each mesh is cut into
+// buffers, the ground grid, the depth the camera must reach and the leaf
+// picture with its mipmaps. Only copying it into the graphics card is left
+// to the window. Standard C++ only.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "export/mesh/tree_mesh.h"
+#include "export/plant_options.h"
+#include "grow/segment.h"
+#include "tree/leaf_shape.h"
+#include "tree/level_list.h"
+#include "tree/random.h"
 #include "ui/preview/picture_mips.h"
 #include "ui/preview/preview_grid.h"
+#include "ui/preview/preview_wind.h"
 
 namespace vimble::ui {
 
-// A tree of more triangles than this gets lighter meshes for a moving view:
+// A tree of more triangles than this gets a light level for a moving view:
 // a software renderer draws a tree of millions of triangles a few times a
 // second, too slow to follow a drag.
 inline constexpr std::size_t kLightAboveTriangles = 400'000;
@@ -40,10 +47,18 @@ std::vector<MeshPart> splitMesh(const Mesh& mesh, std::size_t max_bytes = kPartB
 
 struct PreparedTree {
     TreeMesh mesh;
-    // Made when the tree passes kLightAboveTriangles.
+    // The light level, made when the tree is grown and passes
+    // kLightAboveTriangles.
     bool has_light = false;
     Mesh light_wood;
     Mesh light_leaves;
+    // The wind data of the meshes the wind moves, a corner each: those of
+    // the light level where there is one (the full tree is never drawn in
+    // the wind then), else the full meshes'. Empty without.
+    bool has_wind = false;
+    struct Wind {
+        std::vector<WindAttributes> wood, leaves, light_wood, light_leaves;
+    } wind;
     struct Parts {
         std::vector<MeshPart> wood, leaves, light_wood, light_leaves;
     } parts;
@@ -53,8 +68,17 @@ struct PreparedTree {
     MipPictures leaf_picture;
 };
 
-// Takes the meshes over and makes the rest. Safe on any thread.
+// Takes meshes made already over and makes the rest, without a light level
+// or wind data. Safe on any thread.
 PreparedTree prepareTree(TreeMesh mesh);
+
+// Meshes the grown tree as buildTreeMesh(segments, levels, shapes, rnd,
+// form) does, makes its light level when it is large, and its wind data
+// when `with_wind`, side by side, then the rest. Safe on any thread; throws
+// as buildTreeMesh does.
+PreparedTree prepareTree(const SegmentList& segments, const LevelList& levels,
+                         const LeafShapes& shapes, const Random& rnd, LeafForm form,
+                         bool with_wind);
 
 // The bark's pictures with their mipmaps: the same for every tree.
 struct BarkMips {

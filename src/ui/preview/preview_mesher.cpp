@@ -27,7 +27,8 @@ PreviewMesher::~PreviewMesher() {
 }
 
 void PreviewMesher::meshTree(const SegmentList& segments, const LevelList& levels,
-                             const LeafShapes& shapes, const Random& rnd, LeafForm form) {
+                             const LeafShapes& shapes, const Random& rnd, LeafForm form,
+                             bool wind) {
     // Copies: the window goes on growing and editing while the thread meshes.
     Request request;
     request.segments = segments;
@@ -35,6 +36,7 @@ void PreviewMesher::meshTree(const SegmentList& segments, const LevelList& level
     request.shapes = shapes;
     request.rnd = rnd;
     request.form = form;
+    request.wind = wind;
     submit(std::move(request));
 }
 
@@ -90,13 +92,14 @@ PreviewMesher::Result PreviewMesher::run(Request request) {
     Result result;
     result.serial = request.serial;
     try {
-        TreeMesh mesh = request.segments ? buildTreeMesh(*request.segments, request.levels,
-                                                         request.shapes, request.rnd, request.form)
-                                         : std::move(request.mesh);
-        // The tree's data is not needed any more; freed before the
-        // preparing doubles what the meshes hold.
-        request = Request{};
-        result.outcome.tree = prepareTree(std::move(mesh));
+        if (request.segments) {
+            result.outcome.tree = prepareTree(*request.segments, request.levels, request.shapes,
+                                              request.rnd, request.form, request.wind);
+        } else {
+            TreeMesh mesh = std::move(request.mesh);
+            request = Request{};
+            result.outcome.tree = prepareTree(std::move(mesh));
+        }
     } catch (const Error& e) {
         result.outcome.error = e.what();
     } catch (...) {

@@ -44,9 +44,9 @@ class PreviewMesher : public QObject {
     ~PreviewMesher() override;
 
     // Meshes a copy of the grown tree with the leaves in `form`, drawing
-    // from a copy of `rnd`.
+    // from a copy of `rnd`, with its wind data when `wind` (prepareTree).
     void meshTree(const SegmentList& segments, const LevelList& levels, const LeafShapes& shapes,
-                  const Random& rnd, LeafForm form);
+                  const Random& rnd, LeafForm form, bool wind);
     // Prepares meshes made already.
     void prepareMeshes(TreeMesh mesh);
 
@@ -62,6 +62,7 @@ class PreviewMesher : public QObject {
         LeafShapes shapes{};
         Random rnd{0};
         LeafForm form = LeafForm::kOutline;
+        bool wind = false;
         TreeMesh mesh;
     };
     struct Result {

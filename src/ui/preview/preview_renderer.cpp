@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include "ui/preview/preview_shaders.h"
@@ -45,15 +46,50 @@ constexpr int kLightWoodProgram = 0;
 constexpr int kWoodProgram = 1;
 constexpr int kLeafProgram = 2;
 
+// The wind leans the tree's top by this share of the tree's reach at its
+// strongest, blowing along the model's X: enough to see on any tree.
+constexpr double kWindLean = 0.05;
+
 std::unique_ptr<QOpenGLShaderProgram> linkProgram(const char* fragment_head,
                                                   const char* fragment_body,
-                                                  const char* defines = "") {
+                                                  const char* defines = "",
+                                                  const char* vertex_defines = "") {
     auto program = std::make_unique<QOpenGLShaderProgram>();
+    const QByteArray vertex = QByteArray(kVersionLine) + vertex_defines + kMeshVertexBody;
     const QByteArray fragment = QByteArray(fragment_head) + defines + fragment_body;
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, kMeshVertexShader) ||
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
         !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link())
         return nullptr;
     return program;
+}
+
+// The fragment shaders of each mesh program, for linking its wind variant
+// when the wind first blows.
+struct FragmentOf {
+    const char* head;
+    const char* body;
+    const char* defines;
+};
+constexpr FragmentOf kWoodFragment{kLitFragmentHead, kWoodFragmentBody, ""};
+constexpr FragmentOf kFlatWoodFragment{kLitFragmentHead, kWoodFragmentBody, kFlatBarkDefine};
+constexpr FragmentOf kLeafFragment{kLitFragmentHead, kLeafFragmentBody, ""};
+
+// The full picture goes to a few threads on a machine with the cores for
+// them: each takes a share, and the software renderer's own threads, one a
+// core, fill what they all set up.
+int defaultPictureThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores >= 12 ? 4 : cores >= 6 ? 2 : 1;
+}
+
+// Which way round the faces that look towards the viewer are wound on the
+// screen: the projection turns the model's counter-clockwise over when its
+// matrix keeps handedness, the depth growing away from the viewer.
+GLenum frontFaceOf(const PreviewCamera& cam) {
+    const auto& m = cam.clip;  // column-major
+    const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+                       m[8] * (m[1] * m[6] - m[5] * m[2]);
+    return det < 0 ? GL_CCW : GL_CW;
 }
 
 QTimer* singleShotTimer(QObject* parent, int ms) {
@@ -91,6 +127,7 @@ PreviewRenderer::PreviewRenderer(const QSurfaceFormat& format, QWidget* parent)
     connect(picture_timer_, &QTimer::timeout, this, &PreviewRenderer::pictureStep);
     std::fill(std::begin(triangles_per_step_), std::end(triangles_per_step_),
               kFirstTrianglesPerStep);
+    picture_threads_ = defaultPictureThreads();
 }
 
 PreviewRenderer::~PreviewRenderer() {
@@ -120,9 +157,12 @@ void PreviewRenderer::setTree(PreparedTree tree) {
     upload_done_ = 0;
     upload_total_ = 0;
     const PreparedTree::Parts& p = tree_.parts;
-    for (const auto* parts : {&p.wood, &p.leaves, &p.light_wood, &p.light_leaves})
+    const PreparedTree::Wind& w = tree_.wind;
+    for (const auto& [parts, wind] : {std::pair{&p.wood, &w.wood}, std::pair{&p.leaves, &w.leaves},
+                                      std::pair{&p.light_wood, &w.light_wood},
+                                      std::pair{&p.light_leaves, &w.light_leaves}})
         for (const MeshPart& part : *parts)
-            upload_total_ += GpuMesh::bytesOf(part);
+            upload_total_ += GpuMesh::bytesOf(part, !wind->empty());
     if (isValid() && !failed_) {
         if (upload_total_ <= kPartBytes)
             uploadStep();
@@ -141,6 +181,12 @@ void PreviewRenderer::setView(const ViewState& view) {
     if (moved) {
         moving_ = true;
         settle_->start();
+        // A full picture of the last view is of no use; its threads would
+        // take the cores the light drawing needs.
+        if (workers_ && workers_started_) {
+            workers_->abandon();
+            workers_started_ = false;
+        }
     }
     update();
     if (moved)
@@ -148,7 +194,25 @@ void PreviewRenderer::setView(const ViewState& view) {
 }
 
 bool PreviewRenderer::drawingLight() const {
-    return moving_ && bigTree();
+    return (moving_ || windBlowing()) && bigTree();
+}
+
+int PreviewRenderer::pictureThreads() const {
+    return workers_ ? workers_->count() : 0;
+}
+
+void PreviewRenderer::setWind(bool on) {
+    if (wind_ == on)
+        return;
+    wind_ = on;
+    update();
+    emit progressed();
+}
+
+void PreviewRenderer::setWindTime(double seconds) {
+    wind_time_ = static_cast<float>(seconds);
+    if (windBlowing())
+        update();
 }
 
 bool PreviewRenderer::busy() const {
@@ -156,7 +220,8 @@ bool PreviewRenderer::busy() const {
         return false;
     if (!uploaded_)
         return true;
-    if (!bigTree())
+    // In the wind every frame is drawn whole as it comes.
+    if (!bigTree() || windBlowing())
         return false;
     return moving_ || !shownWhole(Detail::kFull);
 }
@@ -193,25 +258,43 @@ void PreviewRenderer::initializeGL() {
 
 bool PreviewRenderer::buildPrograms() {
     grid_program_ = linkProgram("", kGridFragmentShader);
-    wood_program_ = linkProgram(kLitFragmentHead, kWoodFragmentBody);
-    flat_wood_program_ = linkProgram(kLitFragmentHead, kWoodFragmentBody, kFlatBarkDefine);
-    leaf_program_ = linkProgram(kLitFragmentHead, kLeafFragmentBody);
-    if (!grid_program_ || !wood_program_ || !flat_wood_program_ || !leaf_program_) {
+    wood_program_ = {linkProgram(kWoodFragment.head, kWoodFragment.body), nullptr};
+    flat_wood_program_ = {
+        linkProgram(kFlatWoodFragment.head, kFlatWoodFragment.body, kFlatWoodFragment.defines),
+        nullptr};
+    leaf_program_ = {linkProgram(kLeafFragment.head, kLeafFragment.body), nullptr};
+    if (!grid_program_ || !wood_program_.still || !flat_wood_program_.still ||
+        !leaf_program_.still) {
         grid_program_.reset();
-        wood_program_.reset();
-        flat_wood_program_.reset();
-        leaf_program_.reset();
+        wood_program_ = {};
+        flat_wood_program_ = {};
+        leaf_program_ = {};
         return false;
     }
-    for (QOpenGLShaderProgram* wood : {wood_program_.get(), flat_wood_program_.get()}) {
-        wood->bind();
-        wood->setUniformValue("bark", kColourUnit);
-        wood->setUniformValue("bark_normal", kNormalUnit);
-    }
-    leaf_program_->bind();
-    leaf_program_->setUniformValue("leaf", kColourUnit);
-    leaf_program_->release();
     return true;
+}
+
+QOpenGLShaderProgram* PreviewRenderer::programOf(MeshPrograms& programs) {
+    // The wind's variant is linked the first time the wind blows.
+    const bool windy = windBlowing();
+    std::unique_ptr<QOpenGLShaderProgram>& program = windy ? programs.windy : programs.still;
+    if (!program) {
+        const FragmentOf& fragment = &programs == &wood_program_        ? kWoodFragment
+                                     : &programs == &flat_wood_program_ ? kFlatWoodFragment
+                                                                        : kLeafFragment;
+        program = linkProgram(fragment.head, fragment.body, fragment.defines, kWindDefine);
+        if (!program)
+            return programs.still.get();
+    }
+    if (&programs == &leaf_program_) {
+        program->bind();
+        program->setUniformValue("leaf", kColourUnit);
+    } else {
+        program->bind();
+        program->setUniformValue("bark", kColourUnit);
+        program->setUniformValue("bark_normal", kNormalUnit);
+    }
+    return program.get();
 }
 
 void PreviewRenderer::fail() {
@@ -232,10 +315,18 @@ void PreviewRenderer::uploadStep() {
     makeCurrent();
     QOpenGLFunctions& f = *context()->functions();
     // The light meshes first: they are what is drawn first.
-    const std::pair<GpuMesh*, const Mesh*> meshes[] = {{&light_wood_, &tree_.light_wood},
-                                                       {&light_leaves_, &tree_.light_leaves},
-                                                       {&wood_, &tree_.mesh.wood},
-                                                       {&leaves_, &tree_.mesh.leaves}};
+    const auto windOf = [](const std::vector<WindAttributes>& wind) {
+        return wind.empty() ? nullptr : &wind;
+    };
+    const PreparedTree::Wind& wind = tree_.wind;
+    const struct {
+        GpuMesh* gpu;
+        const Mesh* mesh;
+        const std::vector<WindAttributes>* wind;
+    } meshes[] = {{&light_wood_, &tree_.light_wood, windOf(wind.light_wood)},
+                  {&light_leaves_, &tree_.light_leaves, windOf(wind.light_leaves)},
+                  {&wood_, &tree_.mesh.wood, windOf(wind.wood)},
+                  {&leaves_, &tree_.mesh.leaves, windOf(wind.leaves)}};
     if (!upload_begun_) {
         light_wood_.begin(tree_.parts.light_wood);
         light_leaves_.begin(tree_.parts.light_leaves);
@@ -249,19 +340,51 @@ void PreviewRenderer::uploadStep() {
     QElapsedTimer clock;
     clock.start();
     bool complete = true;
-    for (const auto& [gpu, mesh] : meshes) {
-        while (!gpu->complete() && clock.elapsed() < kUploadStepMs)
-            upload_done_ += gpu->uploadNext(f, *mesh);
-        complete = complete && gpu->complete();
+    for (const auto& m : meshes) {
+        while (!m.gpu->complete() && clock.elapsed() < kUploadStepMs)
+            upload_done_ += m.gpu->uploadNext(f, *m.mesh, m.wind);
+        complete = complete && m.gpu->complete();
+    }
+    if (complete && tree_.has_light) {
+        // Other contexts see the buffers once they are finished.
+        f.glFinish();
+        // Threads of another number than asked for go; they go with this
+        // context current, for what they made in it.
+        if (workers_ && workers_->count() != picture_threads_) {
+            workers_.reset();
+            workers_tried_ = false;
+        }
     }
     doneCurrent();
     if (complete) {
         uploaded_ = true;
+        if (tree_.has_light)
+            startPictureWorkers();
         update();
     } else {
         upload_timer_->start();
     }
     emit progressed();
+}
+
+// With the first large tree the threads for its full pictures are started;
+// each tree after it is handed to them once it is in.
+void PreviewRenderer::startPictureWorkers() {
+    if (!workers_tried_ && picture_threads_ > 0) {
+        workers_tried_ = true;
+        workers_ = PictureWorkers::start(*context(), picture_threads_, this,
+                                         [this] { picturesDone(); });
+    }
+    if (!workers_)
+        return;
+    PictureWorkers::Scene scene;
+    scene.wood = wood_.partBuffers();
+    scene.leaves = leaves_.partBuffers();
+    scene.bark = bark_->textureId();
+    scene.bark_normal = bark_normal_->textureId();
+    scene.leaf = leaf_ ? leaf_->textureId() : 0;
+    workers_->setScene(std::move(scene));
+    workers_started_ = false;
 }
 
 void PreviewRenderer::uploadGrid() {
@@ -293,6 +416,11 @@ void PreviewRenderer::uploadTextures() {
 }
 
 void PreviewRenderer::releaseMeshes() {
+    // The threads let go of the buffers before they go.
+    if (workers_) {
+        workers_->forgetScene();
+        workers_started_ = false;
+    }
     for (GpuMesh* gpu : {&wood_, &leaves_, &light_wood_, &light_leaves_})
         gpu->destroy();
     uploaded_ = false;
@@ -333,12 +461,22 @@ void PreviewRenderer::drawGrid(const PreviewCamera& cam) {
     f->glDrawArrays(GL_LINES, 0, grid_vertex_count_);
 }
 
-void PreviewRenderer::useWood(const PreviewCamera& cam, Detail detail) {
+void PreviewRenderer::setUniforms(QOpenGLShaderProgram& program, const PreviewCamera& cam) {
     QOpenGLFunctions* f = context()->functions();
-    QOpenGLShaderProgram& program = detail == Detail::kLight ? *flat_wood_program_ : *wood_program_;
-    program.bind();
     f->glUniformMatrix4fv(program.uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
     f->glUniform3fv(program.uniformLocation("light"), 1, cam.light.data());
+    if (windBlowing()) {
+        const float strength = static_cast<float>(kWindLean * tree_.reach);
+        const float wind[3] = {strength, 0, 0};
+        f->glUniform1f(program.uniformLocation("time"), wind_time_);
+        f->glUniform3fv(program.uniformLocation("wind"), 1, wind);
+    }
+}
+
+void PreviewRenderer::useWood(const PreviewCamera& cam, Detail detail) {
+    QOpenGLShaderProgram& program =
+        *programOf(detail == Detail::kLight ? flat_wood_program_ : wood_program_);
+    setUniforms(program, cam);
     bark_->bind(kColourUnit);
     bark_normal_->bind(kNormalUnit);
 }
@@ -346,10 +484,8 @@ void PreviewRenderer::useWood(const PreviewCamera& cam, Detail detail) {
 bool PreviewRenderer::useLeaves(const PreviewCamera& cam) {
     if (!leaf_)
         return false;
-    QOpenGLFunctions* f = context()->functions();
-    leaf_program_->bind();
-    f->glUniformMatrix4fv(leaf_program_->uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
-    f->glUniform3fv(leaf_program_->uniformLocation("light"), 1, cam.light.data());
+    QOpenGLShaderProgram& program = *programOf(leaf_program_);
+    setUniforms(program, cam);
     leaf_->bind(kColourUnit);
     return true;
 }
@@ -372,13 +508,20 @@ void PreviewRenderer::drawTriangles(const PreviewCamera& cam, Detail detail, std
     const std::size_t in_wood = wood.triangleCount();
     if (first < in_wood) {
         useWood(cam, detail);
+        // The light level's tubes without their backs (see the header).
+        if (detail == Detail::kLight) {
+            f->glEnable(GL_CULL_FACE);
+            f->glCullFace(GL_BACK);
+            f->glFrontFace(frontFaceOf(cam));
+        }
         wood.draw(*f, first, std::min(end, in_wood) - first);
+        f->glDisable(GL_CULL_FACE);
     }
     if (end > in_wood && useLeaves(cam)) {
         const std::size_t from = std::max(first, in_wood) - in_wood;
         leaves.draw(*f, from, end - in_wood - from);
     }
-    leaf_program_->release();
+    f->glUseProgram(0);
 }
 
 void PreviewRenderer::drawScene(const PreviewCamera& cam, Detail detail) {
@@ -396,16 +539,22 @@ void PreviewRenderer::paintGL() {
     QOpenGLFunctions* f = context()->functions();
     f->glClearColor(kBackground[0], kBackground[1], kBackground[2], 1);
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (failed_ || !wood_program_)
+    if (failed_ || !wood_program_.still)
         return;
     const PreviewCamera cam = camera();
     if (!bigTree()) {
-        if (uploaded_) {
-            drawScene(cam, Detail::kFull);
-        } else {
+        if (!uploaded_) {
             f->glEnable(GL_DEPTH_TEST);
             drawGrid(cam);
+        } else if (tree_.has_light && workers_ && !windBlowing()) {
+            drawFullAtOnce(cam);
+        } else {
+            drawScene(cam, Detail::kFull);
         }
+        return;
+    }
+    if (uploaded_ && windBlowing()) {
+        drawScene(cam, Detail::kLight);
         return;
     }
     if (uploaded_ && moving_) {
@@ -416,6 +565,21 @@ void PreviewRenderer::paintGL() {
     showKeptPicture();
     if (uploaded_ && !shownWhole(Detail::kFull) && !picture_timer_->isActive())
         picture_timer_->start();
+}
+
+// The full picture by the threads, waited for: the ground here, the tree
+// laid over it.
+void PreviewRenderer::drawFullAtOnce(const PreviewCamera& cam) {
+    const PictureKey key = pictureKey();
+    workers_started_ = false;
+    workers_->draw(cam, key.width, key.height);
+    workers_->wait();
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    f->glEnable(GL_DEPTH_TEST);
+    f->glDepthFunc(GL_LESS);
+    drawGrid(cam);
+    if (workers_->ready())
+        workers_->overlay(*f);
 }
 
 // The light picture just drawn on screen, kept as the one shown: once the
@@ -460,10 +624,20 @@ void PreviewRenderer::showKeptPicture() {
 }
 
 void PreviewRenderer::pictureStep() {
-    if (!isValid() || failed_ || !uploaded_ || !bigTree() || moving_ || shownWhole(Detail::kFull))
+    if (!isValid() || failed_ || !uploaded_ || !bigTree() || moving_ || windBlowing() ||
+        shownWhole(Detail::kFull))
         return;
     const PictureKey key = pictureKey();
     const Detail detail = shownWhole(Detail::kLight) ? Detail::kFull : Detail::kLight;
+    if (detail == Detail::kFull && workers_) {
+        // The threads draw it; picturesDone shows it.
+        if (workers_started_ && workers_key_ == key)
+            return;
+        workers_key_ = key;
+        workers_started_ = true;
+        workers_->draw(camera(), key.width, key.height);
+        return;
+    }
     makeCurrent();
     QOpenGLFunctions* f = context()->functions();
     const QSize size(key.width, key.height);
@@ -490,6 +664,9 @@ void PreviewRenderer::pictureStep() {
     const int program = in_wood ? (light ? kLightWoodProgram : kWoodProgram) : kLeafProgram;
     bool& used_before = drew_with_[program];
     std::size_t& per_step = triangles_per_step_[program];
+    // The light picture is drawn at once when the threads draw the full one:
+    // it is light enough, and the full one follows it sooner.
+    const bool at_once = light && workers_;
     if (!drawing_ground_) {
         f->glClearColor(kBackground[0], kBackground[1], kBackground[2], 1);
         f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -502,8 +679,8 @@ void PreviewRenderer::pictureStep() {
     } else {
         QElapsedTimer clock;
         clock.start();
-        const std::size_t step = used_before ? per_step : kFirstUseTriangles;
-        const std::size_t end = std::min(in_wood ? wood : total, drawing_next_ + step);
+        const std::size_t step = at_once ? total : used_before ? per_step : kFirstUseTriangles;
+        const std::size_t end = std::min(in_wood && !at_once ? wood : total, drawing_next_ + step);
         drawTriangles(cam, detail, drawing_next_, end - drawing_next_);
         // The step's drawing is done within the step, not left to pile up
         // for the moment the picture is shown.
@@ -533,7 +710,52 @@ void PreviewRenderer::pictureStep() {
         picture_timer_->start();
 }
 
+// The threads' picture is done: shown if it is still the one wanted, else
+// the next one is started.
+void PreviewRenderer::picturesDone() {
+    if (!workers_ || !workers_started_ || !workers_->ready())
+        return;  // given up, or a picture drawn at once
+    workers_started_ = false;
+    if (!isValid() || moving_ || windBlowing() || workers_key_ != pictureKey()) {
+        if (!moving_ && !picture_timer_->isActive())
+            picture_timer_->start();
+        return;
+    }
+    showWorkersPicture();
+}
+
+void PreviewRenderer::showWorkersPicture() {
+    const PictureKey key = workers_key_;
+    makeCurrent();
+    const QSize size(key.width, key.height);
+    if (!drawing_.target || drawing_.target->size() != size)
+        drawing_.target = std::make_unique<QOpenGLFramebufferObject>(
+            size, QOpenGLFramebufferObject::CombinedDepthStencil);
+    drawing_.target->bind();
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    f->glViewport(0, 0, size.width(), size.height());
+    f->glClearColor(kBackground[0], kBackground[1], kBackground[2], 1);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    f->glEnable(GL_DEPTH_TEST);
+    f->glDepthFunc(GL_LESS);
+    drawGrid(camera());
+    workers_->overlay(*f);
+    drawing_.target->release();
+    doneCurrent();
+    drawing_.key = key;
+    drawing_.detail = Detail::kFull;
+    drawing_.whole = true;
+    std::swap(shown_, drawing_);
+    drawing_.whole = false;
+    update();
+    emit progressed();
+}
+
 void PreviewRenderer::releaseGl() {
+    // The threads go first: their contexts share this one's objects.
+    workers_.reset();
+    workers_tried_ = false;
+    workers_started_ = false;
     releaseMeshes();
     if (grid_vao_.isCreated()) {
         grid_vao_.destroy();
@@ -543,9 +765,9 @@ void PreviewRenderer::releaseGl() {
     bark_normal_.reset();
     leaf_.reset();
     grid_program_.reset();
-    wood_program_.reset();
-    flat_wood_program_.reset();
-    leaf_program_.reset();
+    wood_program_ = {};
+    flat_wood_program_ = {};
+    leaf_program_ = {};
     shown_ = Frame{};
     drawing_ = Frame{};
 }

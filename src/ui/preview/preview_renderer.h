@@ -18,11 +18,22 @@
 // (a software renderer takes half a second to draw a tree of millions of
 // triangles, a tenth to make its buffers): the buffers are made a part at
 // a time between the window's events, the pictures come with their mipmaps
-// made, and a tree with lighter meshes (prepared_tree.h) is drawn light
+// made, and a tree with a light level (light_level.h) is drawn light
 // directly while its view moves, and once it is still, drawn into a picture
-// of its own in steps of some 30 ms between the window's events, first
-// light, then in full, each shown when it is whole. Until then the last
-// whole picture stays where it still fits the view.
+// of its own, first light, then in full, each shown when it is whole. The
+// full picture is drawn by several threads at once (picture_workers.h), or
+// where the platform has no contexts for them, here in steps of some 30 ms
+// between the window's events. Until then the last whole picture stays
+// where it still fits the view.
+//
+// The light level's tubes are drawn without their backs, which halves what
+// a software renderer fills; the full tree keeps both sides, as a bend in a
+// branch winds part of a tube inside out, and a moving sketch may show that
+// where a still picture must not.
+//
+// In the wind (setWind) the meshes move in the vertex shader from the wind
+// data the tree was prepared with; a tree with a light level is drawn light
+// all the while, since the full tree could not follow.
 
 #include <QOpenGLBuffer>
 #include <QOpenGLFramebufferObject>
@@ -37,6 +48,7 @@
 #include <memory>
 
 #include "export/mesh/tree_mesh.h"
+#include "ui/preview/picture_workers.h"
 #include "ui/preview/prepared_tree.h"
 #include "ui/preview/preview_camera.h"
 #include "ui/preview/preview_gpu_mesh.h"
@@ -64,6 +76,18 @@ class PreviewRenderer : public QOpenGLWidget {
     // Off: every frame is drawn in full at once (for measuring).
     void setLightWhileMoving(bool on) { light_while_moving_ = on; }
     bool drawingLight() const;
+    // How many threads draw the full picture of a large tree; 0 draws it
+    // here. Takes effect with the next tree put in.
+    void setPictureThreads(int threads) { picture_threads_ = threads; }
+    // How many do draw it now: 0 until a large tree is in and while they
+    // cannot be had.
+    int pictureThreads() const;
+
+    // The wind moves the tree, if it was prepared with wind data, as it
+    // blows at `seconds`; the picture is drawn again at each change.
+    void setWind(bool on);
+    void setWindTime(double seconds);
+    bool windBlowing() const { return wind_ && tree_.has_wind; }
 
     // Whether the picture of the tree and view given is not whole yet: the
     // tree is going into the graphics card, the view has not settled, or
@@ -110,8 +134,18 @@ class PreviewRenderer : public QOpenGLWidget {
         bool whole = false;
     };
 
+    // The programs of a mesh: its drawing, and the drawing in the wind.
+    struct MeshPrograms {
+        std::unique_ptr<QOpenGLShaderProgram> still;
+        std::unique_ptr<QOpenGLShaderProgram> windy;
+    };
+
     bool buildPrograms();
+    QOpenGLShaderProgram* programOf(MeshPrograms& programs);
     void uploadStep();
+    void startPictureWorkers();
+    void picturesDone();
+    void showWorkersPicture();
     void uploadGrid();
     void uploadTextures();
     void releaseMeshes();
@@ -119,8 +153,10 @@ class PreviewRenderer : public QOpenGLWidget {
     PictureKey pictureKey() const;
     bool bigTree() const { return tree_.has_light && light_while_moving_; }
     bool shownWhole(Detail detail) const;
+    void setUniforms(QOpenGLShaderProgram& program, const PreviewCamera& cam);
     void useWood(const PreviewCamera& cam, Detail detail);
     bool useLeaves(const PreviewCamera& cam);
+    void drawFullAtOnce(const PreviewCamera& cam);
     void drawGrid(const PreviewCamera& cam);
     void drawScene(const PreviewCamera& cam, Detail detail);
     void drawTriangles(const PreviewCamera& cam, Detail detail, std::size_t first,
@@ -135,6 +171,8 @@ class PreviewRenderer : public QOpenGLWidget {
     uint64_t tree_serial_ = 0;
     bool moving_ = false;
     bool light_while_moving_ = true;
+    bool wind_ = false;
+    float wind_time_ = 0;
     QTimer* settle_ = nullptr;
     ViewState view_;
     bool failed_ = false;
@@ -158,10 +196,10 @@ class PreviewRenderer : public QOpenGLWidget {
     QTimer* picture_timer_ = nullptr;
 
     std::unique_ptr<QOpenGLShaderProgram> grid_program_;
-    std::unique_ptr<QOpenGLShaderProgram> wood_program_;
+    MeshPrograms wood_program_;
     // The bark without its relief, for the light drawing.
-    std::unique_ptr<QOpenGLShaderProgram> flat_wood_program_;
-    std::unique_ptr<QOpenGLShaderProgram> leaf_program_;
+    MeshPrograms flat_wood_program_;
+    MeshPrograms leaf_program_;
     // Whether the light wood, full wood and leaf programs have drawn in
     // this context. A software renderer builds machine code for a program
     // the first time it draws, which takes as long as drawing a good part
@@ -182,6 +220,14 @@ class PreviewRenderer : public QOpenGLWidget {
     QOpenGLBuffer grid_buffer_{QOpenGLBuffer::VertexBuffer};
     int grid_vertex_count_ = 0;
     QMetaObject::Connection context_gone_;
+
+    // The threads that draw the full picture, once a large tree is in.
+    int picture_threads_ = 0;
+    bool workers_tried_ = false;
+    std::unique_ptr<PictureWorkers> workers_;
+    // What the picture they draw now, or drew last, is of.
+    PictureKey workers_key_;
+    bool workers_started_ = false;
 };
 
 }  // namespace vimble::ui

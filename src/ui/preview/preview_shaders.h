@@ -11,7 +11,15 @@
 
 namespace vimble::ui {
 
-inline constexpr const char* kMeshVertexShader = R"(#version 330 core
+// The meshes' vertex shader, after the version line; kWindDefine before it
+// moves every corner in the wind. The wind is docs/wind.md's shader to start
+// from, so that the preview moves a tree as an engine running it moves the
+// planted file: the same channels, the same sums, in the model's axes
+// (up is +Z here, +Y in the file). `wind` is the wind's direction times its
+// strength in model units at the farthest tip, `time` in seconds.
+inline constexpr const char* kVersionLine = "#version 330 core\n";
+inline constexpr const char* kWindDefine = "#define WIND\n";
+inline constexpr const char* kMeshVertexBody = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
@@ -19,11 +27,46 @@ uniform mat4 clip;
 out vec3 v_position;
 out vec3 v_normal;
 out vec2 v_uv;
+
+#ifdef WIND
+layout(location = 3) in vec4 color;  // sway, phase, depth, flutter
+layout(location = 4) in vec3 pivot;
+uniform float time;
+uniform vec3 wind;
+
+// p turned by `angle` about the axis `axis` (unit) through `centre`.
+vec3 turned(vec3 p, vec3 centre, vec3 axis, float angle) {
+    vec3 d = p - centre;
+    return centre + d * cos(angle) + cross(axis, d) * sin(angle)
+                  + axis * dot(axis, d) * (1.0 - cos(angle));
+}
+
+vec3 windy(vec3 p) {
+    float sway = color.r, phase = 6.2831853 * color.g, depth = color.b, flutter = color.a;
+    float strength = length(wind);
+    if (strength == 0.0) return p;
+    vec3 across = normalize(cross(vec3(0.0, 0.0, 1.0), wind));
+    // Each branch rocks about its own pivot, deeper ones faster and farther.
+    float rock = 0.04 * depth * strength * sin(time * (1.0 + 2.0 * depth) + phase);
+    p = turned(p, pivot, across, rock);
+    // Leaves flutter about their base.
+    p += normal * (0.03 * flutter * strength * sin(time * 11.0 + phase * 5.0));
+    // The whole tree leans with the gusts, the foot still, the top most.
+    float gust = 0.75 + 0.25 * sin(time * 0.6) * sin(time * 1.7 + 1.3);
+    return p + wind * (sway * sway * gust);
+}
+#endif
+
 void main() {
-    v_position = position;
+#ifdef WIND
+    vec3 p = windy(position);
+#else
+    vec3 p = position;
+#endif
+    v_position = p;
     v_normal = normal;
     v_uv = uv;
-    gl_Position = clip * vec4(position, 1.0);
+    gl_Position = clip * vec4(p, 1.0);
 }
 )";
 
@@ -119,6 +162,47 @@ void main() {
     if (texel.a < 0.5)
         discard;
     frag_colour = vec4(toSrgb(texel.rgb * brightness(facingNormal())), 1.0);
+}
+)";
+
+// A picture drawn in shares by several contexts (picture_workers.h) laid
+// over the framebuffer: one triangle over the whole of it, and for each
+// pixel the colour of the share nearest the viewer there, the first share
+// winning a tie as the first triangle drawn wins it in one drawing. A pixel
+// no share drew keeps what the framebuffer has.
+inline constexpr const char* kOverlayVertexShader = R"(#version 330 core
+void main() {
+    gl_Position = vec4(float(gl_VertexID & 1) * 4.0 - 1.0, float(gl_VertexID >> 1) * 4.0 - 1.0,
+                       0.0, 1.0);
+}
+)";
+inline constexpr const char* kOverlayFragmentHead = R"(#version 330 core
+out vec4 frag_colour;
+)";
+// Once for each share `N`, in their order, between the head and the end.
+inline constexpr const char* kOverlayShareSamplers = R"(
+uniform sampler2D colourN;
+uniform sampler2D depthN;
+)";
+inline constexpr const char* kOverlayMainStart = R"(
+void main() {
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    float nearest = 1.0;
+    vec4 colour = vec4(0.0);
+    float d;
+)";
+inline constexpr const char* kOverlayShareTest = R"(
+    d = texelFetch(depthN, at, 0).r;
+    if (d < nearest) {
+        nearest = d;
+        colour = texelFetch(colourN, at, 0);
+    }
+)";
+inline constexpr const char* kOverlayMainEnd = R"(
+    if (nearest >= 1.0)
+        discard;
+    frag_colour = colour;
+    gl_FragDepth = nearest;
 }
 )";
 

@@ -5,6 +5,8 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QStackedLayout>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -69,6 +71,10 @@ PreviewView::PreviewView(QWidget* parent, const QSurfaceFormat& format)
     progress_delay_->setSingleShot(true);
     progress_delay_->setInterval(kProgressAfterMs);
     connect(progress_delay_, &QTimer::timeout, this, &PreviewView::updateProgress);
+    wind_frames_ = new QTimer(this);
+    wind_frames_->setInterval(kWindFrameMs);
+    connect(wind_frames_, &QTimer::timeout, this,
+            [this] { setWindTime(static_cast<double>(wind_clock_.elapsed()) / 1000); });
 
     if (!glAvailable()) {
         gl_failed_ = true;
@@ -121,6 +127,7 @@ void PreviewView::setTree(TreeMesh wood_and_leaves) {
     if (gl_failed_)
         return;
     mesher_->prepareMeshes(std::move(wood_and_leaves));
+    meshed_with_wind_ = false;
     progress_delay_->start();
 }
 
@@ -129,8 +136,46 @@ void PreviewView::showTreeOf(const SegmentList& segments, const LevelList& level
     // Without OpenGL there is nothing to show it with.
     if (gl_failed_)
         return;
-    mesher_->meshTree(segments, levels, shapes, rnd, leaf_form_);
+    mesher_->meshTree(segments, levels, shapes, rnd, leaf_form_, wind_);
+    meshed_with_wind_ = wind_;
     progress_delay_->start();
+}
+
+bool PreviewView::setWind(bool on) {
+    wind_ = on;
+    if (renderer_)
+        renderer_->setWind(on);
+    updateWindFrames();
+    return on && !meshed_with_wind_ && !gl_failed_;
+}
+
+bool PreviewView::windAnimating() const {
+    return wind_frames_->isActive();
+}
+
+void PreviewView::setWindTime(double seconds) {
+    if (renderer_)
+        renderer_->setWindTime(seconds);
+}
+
+void PreviewView::updateWindFrames() {
+    const bool run = wind_ && renderer_ && !gl_failed_ && isVisible();
+    if (run && !wind_frames_->isActive()) {
+        wind_clock_.start();
+        wind_frames_->start();
+    } else if (!run) {
+        wind_frames_->stop();
+    }
+}
+
+void PreviewView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateWindFrames();
+}
+
+void PreviewView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateWindFrames();
 }
 
 void PreviewView::meshed(MeshOutcome outcome) {

@@ -19,12 +19,17 @@
 // says what is being done when that takes long. A newer tree replaces one
 // on its way.
 //
+// In the wind (setWind) the tree moves as the wind data of the planted glb
+// file moves it (preview_wind.h), about thirty frames a second while the
+// preview shows; without it nothing runs between the window's events.
+//
 // The view follows the window's ViewState through setView(). A drag with
 // the left button is handed out as scroll bar steps, so that the window's
 // scroll bars and both views stay the single source of the angles; a drag
 // with the middle button and the wheel are handed out as the wireframe's
 // view area hands them out, for the window to pan and zoom both views.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -65,6 +70,8 @@ inline constexpr const char* kLoadingText = "Loading the tree: %1 %";
 inline constexpr int kProgressAfterMs = 150;
 // Mouse travel, in pixels, that makes one step of a scroll bar.
 inline constexpr int kDragStepPixels = 24;
+// The wind's frames, some thirty a second.
+inline constexpr int kWindFrameMs = 33;
 
 class PreviewView : public QWidget {
     Q_OBJECT
@@ -93,6 +100,16 @@ class PreviewView : public QWidget {
     // preview holds its meshes, not the tree they were made from.
     void setLeafForm(LeafForm form) { leaf_form_ = form; }
     LeafForm leafForm() const { return leaf_form_; }
+    // The wind blows through the tree or not. The wind needs the tree's wind
+    // data, which the next showTreeOf makes: true when the tree shown, or
+    // on its way, was meshed without and must be given again.
+    bool setWind(bool on);
+    bool wind() const { return wind_; }
+    // Whether the wind's frames run now: in the wind, with a tree, shown.
+    bool windAnimating() const;
+    // The picture as the wind has moved the tree after `seconds`; the
+    // frames set it from a clock of their own.
+    void setWindTime(double seconds);
     // The turn, tilt, zoom and offset to draw with; the size is the widget's own.
     void setView(const ViewState& view);
 
@@ -124,6 +141,8 @@ class PreviewView : public QWidget {
     void wheeled(QPointF at, int eighths);
 
   protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -134,6 +153,7 @@ class PreviewView : public QWidget {
     void updateProgress();
     void showRenderer();
     void showMessage(const QString& text);
+    void updateWindFrames();
 
     QSurfaceFormat format_;
     std::optional<bool> gl_available_;
@@ -148,6 +168,11 @@ class PreviewView : public QWidget {
     std::unique_ptr<PreviewMesher> mesher_;
     ViewState view_;
     LeafForm leaf_form_ = LeafForm::kOutline;
+    bool wind_ = false;
+    // Whether the last tree asked for comes with wind data.
+    bool meshed_with_wind_ = false;
+    QTimer* wind_frames_ = nullptr;
+    QElapsedTimer wind_clock_;
     // The button of the drag under way, none between drags; where a left
     // drag's next whole step is counted from, or where a middle drag's
     // pointer last was.

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "export/lod/lod_levels.h"
 #include "tree/error.h"
 #include "tree/numeric.h"
 #include "ui/settings/ini_file.h"
@@ -134,13 +135,24 @@ PlantSettings readPlant(const IniFile& ini) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (value == kCardValue)
         p.leaves = LeafForm::kCard;
+    p.levels_of_detail = readField<int>(ini, "Plant", "LevelsOfDetail", p.levels_of_detail, 1,
+                                        kMaxLevelsOfDetail);
+    p.impostor = ini.readBool("Plant", "Impostor", p.impostor);
+    p.compress = ini.readBool("Plant", "Compress", p.compress);
     return p;
 }
 
 void writePlant(IniFile& ini, const PlantSettings& p) {
-    // A file that never chose cards stays as it always was.
+    // A file that never chose anything but the defaults stays as it always
+    // was.
     if (p.leaves != LeafForm::kOutline)
         ini.writeString("Plant", "LeafForm", kCardValue);
+    if (p.levels_of_detail != 1)
+        ini.writeInteger("Plant", "LevelsOfDetail", p.levels_of_detail);
+    if (p.impostor)
+        ini.writeBool("Plant", "Impostor", true);
+    if (p.compress)
+        ini.writeBool("Plant", "Compress", true);
 }
 
 PropertiesSettings readProperties(const IniFile& ini) {
@@ -184,7 +196,7 @@ const std::vector<IniSectionKeys>& ownedSettingsKeys() {
              {"CurZradians", "CurXYradians", "UsrZradians", "UsrXYradians", "Zoom", "AutoRedraw",
               "DrawWidth"}},
             {"Window", {"Left", "Top", "Width", "Height", "Maximized", "ControlWidth"}},
-            {"Plant", {"LeafForm"}},
+            {"Plant", {"LeafForm", "LevelsOfDetail", "Impostor", "Compress"}},
             {"Properties", {"AutoGrow"}},
         };
         for (std::size_t i = 1; i <= kRecentFileLimit; ++i)

@@ -42,9 +42,17 @@ struct WindowSettings {
 inline constexpr std::size_t kRecentFileLimit = 8;
 
 // What was last chosen in the Plant dialog, section "Plant": how the leaves
-// are made ("LeafForm=card"; outline, the default, is not written).
+// are made ("LeafForm=card"), how many levels of detail a glb or OBJ model
+// holds ("LevelsOfDetail=3", 1 to kMaxLevelsOfDetail), whether an impostor
+// follows them ("Impostor=1") and whether a glb file is compressed
+// ("Compress=1"). A key at its default (outline, 1, off, off) is not
+// written.
 struct PlantSettings {
     LeafForm leaves = LeafForm::kOutline;
+    int levels_of_detail = 1;
+    bool impostor = false;
+    bool compress = false;
+    friend bool operator==(const PlantSettings&, const PlantSettings&) = default;
 };
 
 // The Properties page beyond its design, section "Properties": whether the

@@ -140,6 +140,12 @@ void ViewPane::buildMenu() {
     shadedPreviewAction =
         viewMenu->addAction(text("Shaded preview"), this, &ViewPane::shadedPreviewClicked);
     shadedPreviewAction->setCheckable(true);
+    windAction = viewMenu->addAction(text("Wind"), this, &ViewPane::windClicked);
+    windAction->setCheckable(true);
+    windAction->setEnabled(false);  // until the preview shows
+    windAction->setToolTip(
+        text("Move the shaded tree in the wind as a game engine moves a planted glTF model "
+             "by the wind data it carries"));
 }
 
 void ViewPane::addMenuCommands(std::initializer_list<QAction*> commands) {
@@ -339,12 +345,22 @@ void ViewPane::shadedPreviewClicked() {
     const bool shaded = shadedPreviewAction->isChecked();
     preview->setVisible(shaded);
     viewArea->setVisible(!shaded);
+    // The wind blows in the preview alone; it rests while the wireframe
+    // shows and goes on when the preview is back.
+    windAction->setEnabled(shaded);
     turnBar->raise();
     tiltBar->raise();
     if (shaded)
         updatePreview();
     else
         viewArea->DrawTree();
+}
+
+void ViewPane::windClicked() {
+    // A tree meshed without wind data is meshed again with it.
+    if (preview->setWind(windAction->isChecked()))
+        preview_stamp_.reset();
+    updatePreview();
 }
 
 // ---------------------------------------------------------------- the mouse and Fit

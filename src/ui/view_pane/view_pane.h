@@ -61,8 +61,8 @@ class ViewPane : public QWidget {
     void tiltBarChanged(int position);
 
     // The items of the view's menu, each handler named after its caption.
-    // The menu has already reversed the check mark of "Draw width", "Auto"
-    // and "Shaded preview" when their handlers run.
+    // The menu has already reversed the check mark of "Draw width", "Auto",
+    // "Shaded preview" and "Wind" when their handlers run.
     void userViewClicked();
     void perspectiveClicked();
     void sideViewClicked();
@@ -78,6 +78,9 @@ class ViewPane : public QWidget {
     void fitClicked();
     // "Shaded preview": the preview in the wireframe's place, or back.
     void shadedPreviewClicked();
+    // "Wind": the preview moves the tree in the wind, as the wind data of a
+    // planted glb file moves it; only while the preview shows.
+    void windClicked();
 
     // The mouse on the view.
     void viewDragged(QPoint delta);
@@ -102,6 +105,7 @@ class ViewPane : public QWidget {
     QAction* autoRedrawAction = nullptr;     // Autoredraw1
     QAction* fitAction = nullptr;            // (beyond the design)
     QAction* shadedPreviewAction = nullptr;  // (beyond the design)
+    QAction* windAction = nullptr;           // (beyond the design)
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,275 @@
+#include "ui/preview/light_level.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+
+#include "export/lod/branch_reduction.h"
+#include "export/lod/leaf_merging.h"
+#include "export/lod/lod_mesh.h"
+#include "export/mesh/leaf_texture_box.h"
+#include "export/mesh/mesh_source.h"
+#include "export/mesh/wood_texture.h"
+#include "export/wind/branch_chain.h"
+#include "export/wind/vertex_wind.h"
+
+namespace vimble::ui {
+
+namespace {
+
+// The rules start from the pixel of a tree this many pixels large, about
+// the size the preview shows a whole tree at; a level that must be lighter
+// takes the pixel ever larger.
+constexpr double kStartPixels = 250;
+constexpr double kPixelStep = 1.25;
+constexpr int kPixelSteps = 24;
+// Halvings of the span of fold areas searched for the least that fits.
+constexpr int kFoldSearchSteps = 16;
+// Leaves are merged in cubes of at least this many pixels a side...
+constexpr double kLeafCubePixels = 3.0;
+// ... and the cube that keeps to the budget is searched in this many
+// halvings of its span.
+constexpr int kCubeSearchSteps = 12;
+
+std::array<float, 3> toFloats(const TPoint3D& p) {
+    return {static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z)};
+}
+
+MeshVertex meshVertex(const LodVertex& v) {
+    MeshVertex m;
+    m.position = toFloats(v.position);
+    m.normal = v.normal;
+    m.uv = v.uv;
+    return m;
+}
+
+// The plans of a wood of at most `budget` triangles: the rules at `pixel`,
+// folding the branches that show least first, then the rules for ever
+// larger pixels. The last try's plans stand when none keeps to it.
+void planLightWood(const SegmentList& segments, const LodSkeleton& skeleton, double pixel,
+                   int64_t budget, std::vector<BranchPlan>& plans) {
+    for (int step = 0; step <= kPixelSteps; ++step, pixel *= kPixelStep) {
+        planBranches(segments, skeleton, pixel, 0, plans);
+        if (woodTriangles(plans) <= budget)
+            return;
+        double fits = foldEverythingArea(skeleton, pixel);
+        planBranches(segments, skeleton, pixel, fits, plans);
+        if (woodTriangles(plans) > budget)
+            continue;
+        // The least area that folds enough, halving the ratio of the bounds
+        // each time, as areas span many powers of ten.
+        double fails = fits * 1e-9;
+        for (int i = 0; i < kFoldSearchSteps; ++i) {
+            const double area = std::sqrt(fails * fits);
+            planBranches(segments, skeleton, pixel, area, plans);
+            (woodTriangles(plans) <= budget ? fits : fails) = area;
+        }
+        planBranches(segments, skeleton, pixel, fits, plans);
+        return;
+    }
+}
+
+// The wood of the plans, and with `wind` each corner's: a ring's from the
+// segment it sits at the end of, as the full model's rings.
+void buildWood(const SegmentList& segments, const LodSkeleton& skeleton,
+               const std::vector<BranchPlan>& plans, const TreeWind* wind, LightLevel& out) {
+    std::optional<BranchChain> chain;
+    if (wind)
+        chain.emplace(*wind);
+    WoodBranch branch;
+    WoodTexture texture;
+    LodMesh tube;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const BranchPlan& plan = plans[i];
+        if (plan.triangles() == 0)
+            continue;
+        reducedBranch(segments, skeleton, i, plan, branch);
+        tube.vertices.clear();
+        tube.indices.clear();
+        appendTube(branch, plan.start_cap, plan.end_cap, texture, tube);
+        const auto base = static_cast<uint32_t>(out.wood.vertices.size());
+        for (const LodVertex& v : tube.vertices)
+            out.wood.vertices.push_back(meshVertex(v));
+        for (const uint32_t k : tube.indices)
+            out.wood.indices.push_back(base + k);
+        if (!chain)
+            continue;
+        // The tube's corners: each ring with its seam column, then the caps
+        // it has, each on copies of its ring's corners.
+        const std::size_t first = skeleton.branches[i].first_segment;
+        const WindBranch& b = chain->branch(first);
+        const auto sides = static_cast<std::size_t>(plan.sides);
+        for (const uint32_t ring : plan.rings)
+            out.wood_wind.insert(out.wood_wind.end(), sides + 1,
+                                 windAttributesOf(ringWind(*wind, b, first + ring)));
+        if (sides >= 3) {
+            if (plan.start_cap)
+                out.wood_wind.insert(
+                    out.wood_wind.end(), sides,
+                    windAttributesOf(ringWind(*wind, b, first + plan.rings.front())));
+            if (plan.end_cap)
+                out.wood_wind.insert(out.wood_wind.end(), sides,
+                                     windAttributesOf(ringWind(*wind, b, first + plan.rings.back())));
+        }
+        assert(out.wood_wind.size() == out.wood.vertices.size());
+    }
+}
+
+// The smallest cube, from a few pixels a side on, whose merged leaves keep
+// to `budget` triangles; 0 when no merging at all is needed.
+double lightLeafCube(const LodSkeleton& skeleton, double pixel, int64_t per_leaf,
+                     int64_t budget) {
+    const auto fits = [&](double cube) {
+        return mergedLeafCount(skeleton, cube) * per_leaf <= budget;
+    };
+    if (static_cast<int64_t>(skeleton.leaves.size()) * per_leaf <= budget)
+        return 0;
+    double small = kLeafCubePixels * pixel;
+    if (fits(small))
+        return small;
+    // Twice the tree's size holds all of its leaves in one cube or a few.
+    double large = 2 * skeleton.size();
+    for (int i = 0; i < kCubeSearchSteps; ++i) {
+        const double cube = std::sqrt(small * large);
+        (fits(cube) ? large : small) = cube;
+    }
+    return large;
+}
+
+// The cubes of mergeLeaves: the one that holds a point.
+struct CubeKey {
+    const LodSkeleton& skeleton;
+    double cube;
+    std::array<int64_t, 3> of(const TPoint3D& p) const {
+        return {static_cast<int64_t>(std::floor((p.X - skeleton.min.X) / cube)),
+                static_cast<int64_t>(std::floor((p.Y - skeleton.min.Y) / cube)),
+                static_cast<int64_t>(std::floor((p.Z - skeleton.min.Z) / cube))};
+    }
+    static uint64_t packed(const std::array<int64_t, 3>& c) {
+        constexpr uint64_t kMask = 0x1fffff;
+        return (static_cast<uint64_t>(c[0]) & kMask) | (static_cast<uint64_t>(c[1]) & kMask) << 21 |
+               (static_cast<uint64_t>(c[2]) & kMask) << 42;
+    }
+};
+
+// For each merged leaf, the leaf of the full model it stands for: the one
+// nearest its middle among those in its cube, which is the one it is
+// turned as.
+class LeafOfCube {
+  public:
+    LeafOfCube(const LodSkeleton& skeleton, double cube) : key_{skeleton, cube} {
+        const LeafBox box = leafTextureBox(skeleton.outline);
+        middle_x_ = 0.5 * (box.x_min + box.x_max);
+        middle_y_ = 0.5 * (box.y_min + box.y_max);
+        for (std::size_t i = 0; i < skeleton.leaves.size(); ++i)
+            cubes_[CubeKey::packed(key_.of(middleOf(skeleton.leaves[i])))].push_back(
+                static_cast<uint32_t>(i));
+    }
+
+    std::size_t nearest(const LodLeaf& merged) const {
+        const TPoint3D m = middleOf(merged);
+        const std::array<int64_t, 3> at = key_.of(m);
+        std::size_t best = 0;
+        double best_distance = std::numeric_limits<double>::infinity();
+        // Its own cube first; the neighbours only where rounding put its
+        // middle across a face.
+        for (int ring = 0; ring <= 1 && !std::isfinite(best_distance); ++ring)
+            for (int64_t dx = -ring; dx <= ring; ++dx)
+                for (int64_t dy = -ring; dy <= ring; ++dy)
+                    for (int64_t dz = -ring; dz <= ring; ++dz) {
+                        const auto found =
+                            cubes_.find(CubeKey::packed({at[0] + dx, at[1] + dy, at[2] + dz}));
+                        if (found == cubes_.end())
+                            continue;
+                        for (const uint32_t i : found->second) {
+                            const TPoint3D o = middleOf(key_.skeleton.leaves[i]);
+                            const double d = std::hypot(o.X - m.X, o.Y - m.Y, o.Z - m.Z);
+                            if (d < best_distance) {
+                                best_distance = d;
+                                best = i;
+                            }
+                        }
+                    }
+        return best;
+    }
+
+  private:
+    TPoint3D middleOf(const LodLeaf& leaf) const { return leaf.at(middle_x_, middle_y_); }
+
+    CubeKey key_;
+    double middle_x_ = 0;
+    double middle_y_ = 0;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cubes_;
+};
+
+// The merged leaves, and with `wind` each corner's: the twig and place of
+// the leaf it stands for, its own base as the pivot and flutter.
+void buildLeaves(const LodSkeleton& skeleton, double pixel, const TreeWind* wind,
+                 std::span<const LeafAnchor> anchors, LightLevel& out) {
+    const TLeafShape shape = lighterLeafShape(skeleton);
+    const int64_t per_leaf = leafTriangles(shape);
+    if (per_leaf == 0 || skeleton.leaves.empty())
+        return;
+    const double cube = lightLeafCube(skeleton, pixel, per_leaf, kLightLeafTriangles);
+    const std::vector<LodLeaf> merged = mergeLeaves(skeleton, cube);
+    const auto uv = outlineTexCoords(shape);
+    const std::size_t points = static_cast<std::size_t>(shape.LastPoint) + 1;
+    std::optional<BranchChain> chain;
+    std::optional<LeafOfCube> stands_for;
+    if (wind) {
+        assert(anchors.size() == skeleton.leaves.size());
+        chain.emplace(*wind);
+        if (cube > 0)
+            stands_for.emplace(skeleton, cube);
+    }
+    std::array<TPoint3D, kLeafSlots> corners{};
+    out.leaves.vertices.reserve(merged.size() * points);
+    out.leaves.indices.reserve(merged.size() * 3 * static_cast<std::size_t>(per_leaf));
+    for (std::size_t m = 0; m < merged.size(); ++m) {
+        const LodLeaf& leaf = merged[m];
+        for (std::size_t j = 0; j < points; ++j)
+            corners[j] = leaf.at(static_cast<double>(shape.X[j]), static_cast<double>(shape.Y[j]));
+        const std::span<const TPoint3D> outline(corners.data(), points);
+        const std::array<float, 3> normal = toFloats(LeafNormal(outline));
+        const auto first = static_cast<uint32_t>(out.leaves.vertices.size());
+        for (std::size_t j = 0; j < points; ++j) {
+            MeshVertex v;
+            v.position = toFloats(corners[j]);
+            v.normal = normal;
+            v.uv = {static_cast<float>(uv[j][0]), static_cast<float>(uv[j][1])};
+            out.leaves.vertices.push_back(v);
+        }
+        for (uint32_t j = 1; j + 1 < points; ++j)
+            out.leaves.indices.insert(out.leaves.indices.end(), {first, first + j, first + j + 1});
+        ++out.leaves.polygons;
+        if (!chain)
+            continue;
+        LeafAnchor anchor = anchors[stands_for ? stands_for->nearest(leaf) : m];
+        anchor.stalk = leaf.origin;  // the outline's base
+        const LeafWind w = leafWind(*wind, chain->branch(anchor.first_segment), anchor, outline);
+        for (std::size_t j = 0; j < points; ++j)
+            out.leaf_wind.push_back(windAttributesOf(w.corner(j)));
+    }
+}
+
+}  // namespace
+
+LightLevel buildLightLevel(const SegmentList& segments, const LodSkeleton& skeleton,
+                           const TreeWind* wind, std::span<const LeafAnchor> anchors) {
+    LightLevel level;
+    const double size = skeleton.size();
+    if (!(size > 0))
+        return level;
+    const double pixel = size / kStartPixels;
+    std::vector<BranchPlan> plans;
+    planLightWood(segments, skeleton, pixel, kLightWoodTriangles, plans);
+    buildWood(segments, skeleton, plans, wind, level);
+    buildLeaves(skeleton, pixel, wind, anchors, level);
+    return level;
+}
+
+}  // namespace vimble::ui
