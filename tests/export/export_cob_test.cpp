@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "export/formats/export_cob.h"
 #include "export/export_fixtures.h"
+#include "export/formats/export_cob.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/profile.h"

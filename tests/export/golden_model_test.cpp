@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "export/formats/export_cob.h"
 #include "export/export_fixtures.h"
+#include "export/formats/export_cob.h"
 #include "grow/growth.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "export/mesh/block_pipeline.h"
-#include "export/mesh/branch_runs.h"
-#include "export/formats/cob_rows.h"
 #include "export/export_fixtures.h"
 #include "export/export_model.h"
+#include "export/formats/cob_rows.h"
+#include "export/mesh/block_pipeline.h"
+#include "export/mesh/branch_runs.h"
 #include "export/mesh/leaf_placement.h"
 #include "export/mesh/wood_counts.h"
 #include "export/mesh/wood_faces.h"

@@ -13,13 +13,13 @@
 #include <optional>
 #include <sstream>
 
-#include "export/mesh/branch_runs.h"
-#include "export/formats/export_cob.h"
 #include "export/export_fixtures.h"
 #include "export/export_model.h"
-#include "export/glb_file.h"
-#include "export/model_readers.h"
+#include "export/formats/export_cob.h"
 #include "export/formats/obj_writer.h"
+#include "export/glb_file.h"
+#include "export/mesh/branch_runs.h"
+#include "export/model_readers.h"
 #include "grow/growth.h"
 #include "tree/error.h"
 #include "tree/profile.h"

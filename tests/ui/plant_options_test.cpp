@@ -87,8 +87,8 @@ TEST_F(PlantOptionsTest, TheDialogOffersLevelsImpostorAndCompressionOffAtFirst) 
     EXPECT_EQ(levels.items[kMaxLevelsOfDetail - 1], QString::number(kMaxLevelsOfDetail));
     EXPECT_EQ(levels.selected, levelsEntry(1));
     // Check boxes, named with the types that hold what they make.
-    for (const auto& [choice, types] : {std::pair{kImpostorChoice, "(glTF, OBJ)"},
-                                        std::pair{kCompressChoice, "(glTF)"}}) {
+    for (const auto& [choice, types] :
+         {std::pair{kImpostorChoice, "(glTF, OBJ)"}, std::pair{kCompressChoice, "(glTF)"}}) {
         EXPECT_TRUE(choices[choice].items.isEmpty());
         EXPECT_EQ(choices[choice].selected, kOff);
         EXPECT_THAT(choices[choice].label.toStdString(), HasSubstr(types));

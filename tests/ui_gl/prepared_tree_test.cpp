@@ -186,8 +186,8 @@ TEST(PreparedWind, EveryCornerOfTheMeshesCarriesTheWindOfItsBranchOrLeaf) {
 
 TEST(PreparedWind, ALargeTreeHasItsLightLevelsWindTheFullTreeNone) {
     const testing::LargeTree large;
-    const PreparedTree prepared = prepareTree(large.segments, large.levels, large.shapes,
-                                              Random(1), LeafForm::kOutline, true);
+    const PreparedTree prepared = prepareTree(large.segments, large.levels, large.shapes, Random(1),
+                                              LeafForm::kOutline, true);
     ASSERT_TRUE(prepared.has_light);
     ASSERT_TRUE(prepared.has_wind);
     EXPECT_TRUE(prepared.wind.wood.empty());
@@ -196,8 +196,8 @@ TEST(PreparedWind, ALargeTreeHasItsLightLevelsWindTheFullTreeNone) {
     ASSERT_EQ(prepared.wind.light_leaves.size(), prepared.light_leaves.vertices.size());
     // The light level's leaves stand for the full tree's: each sways with a
     // twig of the tree and flutters about its base.
-    const PreparedTree no_wind = prepareTree(large.segments, large.levels, large.shapes,
-                                             Random(1), LeafForm::kOutline, false);
+    const PreparedTree no_wind = prepareTree(large.segments, large.levels, large.shapes, Random(1),
+                                             LeafForm::kOutline, false);
     EXPECT_EQ(prepared.light_leaves.vertices.size(), no_wind.light_leaves.vertices.size())
         << "the wind does not change the meshes";
     uint8_t most_flutter = 0;
@@ -213,15 +213,14 @@ TEST(PreparedWind, ALargeTreeHasItsLightLevelsWindTheFullTreeNone) {
 
 TEST(LightLevel, KeepsToItsTrianglesAndToTheTreesBox) {
     const testing::LargeTree large;
-    const PreparedTree prepared = prepareTree(large.segments, large.levels, large.shapes,
-                                              Random(1), LeafForm::kOutline, false);
+    const PreparedTree prepared = prepareTree(large.segments, large.levels, large.shapes, Random(1),
+                                              LeafForm::kOutline, false);
     ASSERT_TRUE(prepared.has_light);
     const std::size_t full =
         prepared.mesh.wood.triangleCount() + prepared.mesh.leaves.triangleCount();
     ASSERT_GT(full, kLightAboveTriangles);
     EXPECT_LE(prepared.light_wood.triangleCount(), static_cast<std::size_t>(kLightWoodTriangles));
-    EXPECT_LE(prepared.light_leaves.triangleCount(),
-              static_cast<std::size_t>(kLightLeafTriangles));
+    EXPECT_LE(prepared.light_leaves.triangleCount(), static_cast<std::size_t>(kLightLeafTriangles));
     EXPECT_GT(prepared.light_wood.triangleCount(), 0u);
     EXPECT_GT(prepared.light_leaves.triangleCount(), 0u);
 

@@ -63,10 +63,9 @@ TEST(PreviewWindBuffers, TheWindOfEveryCornerIsInTheCardsBuffers) {
             ASSERT_NE(part.wind, 0u);
             std::vector<WindAttributes> read(part.part.vertex_count);
             f.glBindBuffer(GL_ARRAY_BUFFER, part.wind);
-            void* mapped =
-                f.glMapBufferRange(GL_ARRAY_BUFFER, 0,
-                                   static_cast<GLsizeiptr>(read.size() * sizeof(WindAttributes)),
-                                   GL_MAP_READ_BIT);
+            void* mapped = f.glMapBufferRange(
+                GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(read.size() * sizeof(WindAttributes)),
+                GL_MAP_READ_BIT);
             ASSERT_NE(mapped, nullptr);
             std::memcpy(read.data(), mapped, read.size() * sizeof(WindAttributes));
             f.glUnmapBuffer(GL_ARRAY_BUFFER);

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "export/plant_options.h"
 #include "export/mesh/plant_workers.h"
+#include "export/plant_options.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"

@@ -5,17 +5,17 @@
 #include <memory>
 #include <optional>
 
-#include "export/mesh/branch_runs.h"
 #include "export/formats/cob_rows.h"
 #include "export/formats/cob_writer.h"
+#include "export/mesh/branch_runs.h"
 #include "export/mesh/leaf_placement.h"
 #include "export/mesh/leaf_spool.h"
-#include "export/plant_cancel.h"
-#include "export/plant_checks.h"
 #include "export/mesh/wood_counts.h"
 #include "export/mesh/wood_faces.h"
 #include "export/mesh/wood_tex_vertices.h"
 #include "export/mesh/wood_vertices.h"
+#include "export/plant_cancel.h"
+#include "export/plant_checks.h"
 #include "tree/error.h"
 
 namespace vimble {

@@ -112,8 +112,9 @@ void buildWood(const SegmentList& segments, const LodSkeleton& skeleton,
                     out.wood_wind.end(), sides,
                     windAttributesOf(ringWind(*wind, b, first + plan.rings.front())));
             if (plan.end_cap)
-                out.wood_wind.insert(out.wood_wind.end(), sides,
-                                     windAttributesOf(ringWind(*wind, b, first + plan.rings.back())));
+                out.wood_wind.insert(
+                    out.wood_wind.end(), sides,
+                    windAttributesOf(ringWind(*wind, b, first + plan.rings.back())));
         }
         assert(out.wood_wind.size() == out.wood.vertices.size());
     }
@@ -121,8 +122,7 @@ void buildWood(const SegmentList& segments, const LodSkeleton& skeleton,
 
 // The smallest cube, from a few pixels a side on, whose merged leaves keep
 // to `budget` triangles; 0 when no merging at all is needed.
-double lightLeafCube(const LodSkeleton& skeleton, double pixel, int64_t per_leaf,
-                     int64_t budget) {
+double lightLeafCube(const LodSkeleton& skeleton, double pixel, int64_t per_leaf, int64_t budget) {
     const auto fits = [&](double cube) {
         return mergedLeafCount(skeleton, cube) * per_leaf <= budget;
     };

@@ -7,12 +7,12 @@
 #include <atomic>
 #include <cassert>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
-#include <cstring>
-#include <cstdlib>
 
 #include "ui/preview/preview_shaders.h"
 
@@ -169,7 +169,15 @@ class PictureWorker : public QThread {
     }
 
     bool buildPrograms() {
-        wood_program_ = getenv("WL_EXP") && strstr(getenv("WL_EXP"), "flat") ? meshProgram(kLitFragmentHead, (std::string(kFlatBarkDefine) + kWoodFragmentBody).c_str()) : getenv("WL_EXP") && strstr(getenv("WL_EXP"), "solid") ? meshProgram(kLitFragmentHead, "uniform sampler2D bark; uniform sampler2D bark_normal; void main(){ frag_colour = vec4(0.5,0.4,0.3,1.0);}\n") : meshProgram(kLitFragmentHead, kWoodFragmentBody);
+        wood_program_ =
+            getenv("WL_EXP") && strstr(getenv("WL_EXP"), "flat")
+                ? meshProgram(kLitFragmentHead,
+                              (std::string(kFlatBarkDefine) + kWoodFragmentBody).c_str())
+            : getenv("WL_EXP") && strstr(getenv("WL_EXP"), "solid")
+                ? meshProgram(kLitFragmentHead,
+                              "uniform sampler2D bark; uniform sampler2D bark_normal; void main(){ "
+                              "frag_colour = vec4(0.5,0.4,0.3,1.0);}\n")
+                : meshProgram(kLitFragmentHead, kWoodFragmentBody);
         leaf_program_ = meshProgram(kLitFragmentHead, kLeafFragmentBody);
         if (!wood_program_ || !leaf_program_)
             return false;
@@ -233,8 +241,8 @@ class PictureWorker : public QThread {
         // 24 bits, as the widget's own depth buffer: the same depths, so the
         // same triangle is nearest.
         f.glBindTexture(GL_TEXTURE_2D, depth_);
-        f.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0,
-                       GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        f.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT,
+                       GL_UNSIGNED_INT, nullptr);
         f.glBindTexture(GL_TEXTURE_2D, 0);
         f.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
@@ -261,7 +269,10 @@ class PictureWorker : public QThread {
         f.glEnable(GL_DEPTH_TEST);
         f.glDepthFunc(GL_LESS);
         f.glDisable(GL_CULL_FACE);  // as the widget draws the full tree
-        if (getenv("WL_EXP") && strstr(getenv("WL_EXP"), "cull")) { f.glEnable(GL_CULL_FACE); f.glFrontFace(GL_CCW); }
+        if (getenv("WL_EXP") && strstr(getenv("WL_EXP"), "cull")) {
+            f.glEnable(GL_CULL_FACE);
+            f.glFrontFace(GL_CCW);
+        }
         const auto draw = [&](const std::vector<GpuMesh::PartBuffers>& buffers,
                               const std::vector<GLuint>& arrays, std::size_t first,
                               std::size_t count) {

@@ -85,9 +85,8 @@ PreparedTree prepareTree(const SegmentList& segments, const LevelList& levels,
                          bool with_wind) {
     // The meshes, the wind's walk and the skeleton each walk the tree from
     // their own copy of the generator: they go side by side.
-    std::future<TreeMesh> meshed = std::async(std::launch::async, [&] {
-        return buildTreeMesh(segments, levels, shapes, rnd, form);
-    });
+    std::future<TreeMesh> meshed = std::async(
+        std::launch::async, [&] { return buildTreeMesh(segments, levels, shapes, rnd, form); });
     std::optional<TreeWind> wind;
     std::future<TreeWindData> winds;
     if (with_wind) {
@@ -122,8 +121,8 @@ PreparedTree prepareTree(const SegmentList& segments, const LevelList& levels,
             makeSkeleton();
         if (skeleton_failure)
             std::rethrow_exception(skeleton_failure);
-        LightLevel light = buildLightLevel(segments, *skeleton, wind ? &*wind : nullptr,
-                                           wind_data.anchors);
+        LightLevel light =
+            buildLightLevel(segments, *skeleton, wind ? &*wind : nullptr, wind_data.anchors);
         tree.has_light = true;
         tree.light_wood = std::move(light.wood);
         tree.light_leaves = std::move(light.leaves);

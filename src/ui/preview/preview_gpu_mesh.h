@@ -49,8 +49,7 @@ void forPartsOf(const std::vector<MeshPart>& parts, std::size_t first, std::size
 
 // Draws `count` triangles of `part` from its triangle `first`, with the
 // part's vertex array bound.
-void drawPart(QOpenGLExtraFunctions& f, const MeshPart& part, std::size_t first,
-              std::size_t count);
+void drawPart(QOpenGLExtraFunctions& f, const MeshPart& part, std::size_t first, std::size_t count);
 
 class GpuMesh {
   public:

@@ -158,9 +158,9 @@ void PreviewRenderer::setTree(PreparedTree tree) {
     upload_total_ = 0;
     const PreparedTree::Parts& p = tree_.parts;
     const PreparedTree::Wind& w = tree_.wind;
-    for (const auto& [parts, wind] : {std::pair{&p.wood, &w.wood}, std::pair{&p.leaves, &w.leaves},
-                                      std::pair{&p.light_wood, &w.light_wood},
-                                      std::pair{&p.light_leaves, &w.light_leaves}})
+    for (const auto& [parts, wind] :
+         {std::pair{&p.wood, &w.wood}, std::pair{&p.leaves, &w.leaves},
+          std::pair{&p.light_wood, &w.light_wood}, std::pair{&p.light_leaves, &w.light_leaves}})
         for (const MeshPart& part : *parts)
             upload_total_ += GpuMesh::bytesOf(part, !wind->empty());
     if (isValid() && !failed_) {
@@ -372,8 +372,8 @@ void PreviewRenderer::uploadStep() {
 void PreviewRenderer::startPictureWorkers() {
     if (!workers_tried_ && picture_threads_ > 0) {
         workers_tried_ = true;
-        workers_ = PictureWorkers::start(*context(), picture_threads_, this,
-                                         [this] { picturesDone(); });
+        workers_ =
+            PictureWorkers::start(*context(), picture_threads_, this, [this] { picturesDone(); });
     }
     if (!workers_)
         return;

@@ -1,12 +1,12 @@
 #include "ui/preview/preview_view.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QStackedLayout>
-#include <QHideEvent>
 #include <QShowEvent>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QWheelEvent>
 

@@ -32,7 +32,8 @@ class WindOfCorners final : public MeshVisitor {
             if (!f.cap)
                 continue;
             for (const int32_t corner : b.cornersOf(f))
-                out_.wood.push_back(windAttributesOf(rings_[static_cast<std::size_t>(corner) / sides]));
+                out_.wood.push_back(
+                    windAttributesOf(rings_[static_cast<std::size_t>(corner) / sides]));
         }
     }
 

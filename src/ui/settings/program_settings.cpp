@@ -135,8 +135,8 @@ PlantSettings readPlant(const IniFile& ini) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (value == kCardValue)
         p.leaves = LeafForm::kCard;
-    p.levels_of_detail = readField<int>(ini, "Plant", "LevelsOfDetail", p.levels_of_detail, 1,
-                                        kMaxLevelsOfDetail);
+    p.levels_of_detail =
+        readField<int>(ini, "Plant", "LevelsOfDetail", p.levels_of_detail, 1, kMaxLevelsOfDetail);
     p.impostor = ini.readBool("Plant", "Impostor", p.impostor);
     p.compress = ini.readBool("Plant", "Compress", p.compress);
     return p;
