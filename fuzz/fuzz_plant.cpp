@@ -19,7 +19,7 @@
 #include "app/cli/commands.h"
 #include "cob_check.h"
 #include "description_forms.h"
-#include "export/export_cob.h"
+#include "export/formats/export_cob.h"
 #include "fuzz_check.h"
 #include "grow/growth.h"
 #include "plant_input.h"
