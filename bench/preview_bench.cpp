@@ -125,8 +125,6 @@ struct ShownPreview {
         if (!renderer)
             std::abort();
         surface = renderer;
-        if (getenv("WL_THREADS"))
-            renderer->setPictureThreads(atoi(getenv("WL_THREADS")));
     }
 
     // Waits until the graphics side has done all it was given.
@@ -216,10 +214,6 @@ void BM_FramesTurning30k(benchmark::State& state) {
     waitUntilDrawn(shown.preview);
     shown.view.CurXYradians = static_cast<double>(state.range(0)) * std::numbers::pi / 10;
     shown.renderer->setLightWhileMoving(state.range(1) != 0);
-    if (getenv("WL_SAVE")) {
-        shown.surface->grabFramebuffer().save(
-            QString("/tmp/wl/full_%1.png").arg(getenv("WL_SAVE")));
-    }
     for (auto _ : state) {
         shown.view.CurZradians += std::numbers::pi / 10;
         shown.preview.setView(shown.view);

@@ -1,6 +1,6 @@
-// How the preview draws a large tree: its light level without the backs of
-// its tubes while the view moves, and the full tree, drawn by several
-// threads, exactly as one context draws it.
+// How the preview draws a large tree: without the backs of its tubes, its
+// light level while the view moves and the full tree once it is still,
+// drawn by several threads exactly as one context draws it.
 
 #include <gtest/gtest.h>
 
@@ -59,11 +59,12 @@ void addSquare(Mesh& mesh, float x, float y, bool up) {
         mesh.indices.push_back(first + k);
 }
 
-TEST_F(PreviewLightTest, TheLightLevelShowsTheSidesOfItsTubesThatFaceTheViewer) {
+TEST_F(PreviewLightTest, ALargeTreeShowsTheSidesOfItsTubesThatFaceTheViewer) {
     // The viewer looks from above: the square wound to face up shows, the
-    // one wound to face down is as the back of a tube and is left out while
-    // the view moves. The full tree shows both, a tube wound inside out at
-    // a bend being drawn all the same.
+    // one wound to face down is as the back of a tube and is left out, in
+    // the light level while the view moves and in the full tree once it
+    // stands still, as an engine draws the one-sided bark. (A small tree
+    // shows both: WoodWoundEitherWayIsDrawn.)
     for (const double tilt : {0.0, 3 * std::numbers::pi / 10, 7 * std::numbers::pi / 10}) {
         SCOPED_TRACE(tilt);
         PreparedTree tree;
@@ -87,10 +88,10 @@ TEST_F(PreviewLightTest, TheLightLevelShowsTheSidesOfItsTubesThatFaceTheViewer) 
         const TPoint3D up_square{0, 0, 5};
         const TPoint3D down_square{3, -3, 5};
         const QImage full = preview_.grabPicture();
-        for (const TPoint3D& square : {up_square, down_square}) {
-            const ScreenPoint at = ProjectPoint(square, view, {kW, kH});
-            EXPECT_TRUE(isBark(full.pixelColor(at.x, at.y)));
-        }
+        const ScreenPoint up_at = ProjectPoint(up_square, view, {kW, kH});
+        const ScreenPoint down_at = ProjectPoint(down_square, view, {kW, kH});
+        EXPECT_TRUE(isBark(full.pixelColor(up_at.x, up_at.y)));
+        EXPECT_FALSE(near(full, down_at, 2, isBark));
 
         view.CurZradians += std::numbers::pi / 20;
         preview_.setView(view);

@@ -14,7 +14,6 @@
 #include <optional>
 #include <utility>
 
-#include "export/formats/obj_writer.h"
 #include "export/lod/lod_levels.h"
 #include "export/model_size.h"
 #include "tree/error.h"
@@ -443,14 +442,10 @@ void FilePage::plantClicked() {
         return;
     PlantOptions options = plantOptionsFor(*target.format, plant_settings_);
     try {
-        std::vector<std::string> replaced =
-            filesPlantedAs(*target.format, fileNameOf(target.file_name));
         // An OBJ model's impostor brings pictures of its own beside it.
-        if (*target.format == ModelFormat::Obj && options.impostor)
-            for (std::string& impostor_picture :
-                 ImpostorPictureFilesFor(linkTargetOf(fileNameOf(target.file_name))))
-                replaced.push_back(std::move(impostor_picture));
-        if (!mayReplace(dialogs_, "Plant tree to disk", replaced))
+        if (!mayReplace(
+                dialogs_, "Plant tree to disk",
+                filesPlantedAs(*target.format, fileNameOf(target.file_name), options.impostor)))
             return;
     } catch (const Error& e) {
         dialogs_.error(text(e.what()));  // a loop of links

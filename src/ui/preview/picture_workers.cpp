@@ -7,8 +7,6 @@
 #include <atomic>
 #include <cassert>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,7 +40,7 @@ std::unique_ptr<QOpenGLShaderProgram> meshProgram(const char* fragment_head,
 struct PictureProgress {
     std::atomic<int> drawing{0};
     std::atomic<bool> cancelled{false};
-    QPointer<QObject> receiver;
+    QObject* receiver = nullptr;
     std::function<void()> done;
 };
 
@@ -127,22 +125,25 @@ class PictureWorker : public QThread {
             }
             if (task == Task::kStop)
                 break;
-            if (task == Task::kScene)
+            bool last = false;
+            if (task == Task::kScene) {
                 makeVertexArrays(f);
-            else
+            } else {
                 drawShare(f);
+                // Counted before the task ends: whoever waited for the end
+                // finds the picture ready.
+                last = progress_->drawing.fetch_sub(1) == 1;
+            }
+            // The last share done: the widget hears of it between its events.
+            // It outlives the threads, which it stops before it goes.
+            if (last && !progress_->cancelled)
+                QMetaObject::invokeMethod(progress_->receiver, progress_->done,
+                                          Qt::QueuedConnection);
             {
                 const std::lock_guard lock(mutex_);
                 task_ = Task::kNone;
             }
             wake_.notify_all();
-            if (task == Task::kDraw && progress_->drawing.fetch_sub(1) == 1 &&
-                !progress_->cancelled) {
-                // The last share done: the widget hears of it between its
-                // events; a widget gone by then hears nothing.
-                if (QObject* receiver = progress_->receiver.data())
-                    QMetaObject::invokeMethod(receiver, progress_->done, Qt::QueuedConnection);
-            }
         }
         scene_ = nullptr;
         makeVertexArrays(f);
@@ -169,15 +170,7 @@ class PictureWorker : public QThread {
     }
 
     bool buildPrograms() {
-        wood_program_ =
-            getenv("WL_EXP") && strstr(getenv("WL_EXP"), "flat")
-                ? meshProgram(kLitFragmentHead,
-                              (std::string(kFlatBarkDefine) + kWoodFragmentBody).c_str())
-            : getenv("WL_EXP") && strstr(getenv("WL_EXP"), "solid")
-                ? meshProgram(kLitFragmentHead,
-                              "uniform sampler2D bark; uniform sampler2D bark_normal; void main(){ "
-                              "frag_colour = vec4(0.5,0.4,0.3,1.0);}\n")
-                : meshProgram(kLitFragmentHead, kWoodFragmentBody);
+        wood_program_ = meshProgram(kLitFragmentHead, kWoodFragmentBody);
         leaf_program_ = meshProgram(kLitFragmentHead, kLeafFragmentBody);
         if (!wood_program_ || !leaf_program_)
             return false;
@@ -268,11 +261,6 @@ class PictureWorker : public QThread {
         f.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         f.glEnable(GL_DEPTH_TEST);
         f.glDepthFunc(GL_LESS);
-        f.glDisable(GL_CULL_FACE);  // as the widget draws the full tree
-        if (getenv("WL_EXP") && strstr(getenv("WL_EXP"), "cull")) {
-            f.glEnable(GL_CULL_FACE);
-            f.glFrontFace(GL_CCW);
-        }
         const auto draw = [&](const std::vector<GpuMesh::PartBuffers>& buffers,
                               const std::vector<GLuint>& arrays, std::size_t first,
                               std::size_t count) {
@@ -289,6 +277,11 @@ class PictureWorker : public QThread {
             });
         };
         if (s.wood_count > 0) {
+            if (scene_->one_sided_wood) {
+                f.glEnable(GL_CULL_FACE);
+                f.glCullFace(GL_BACK);
+                f.glFrontFace(facingCounterClockwise(s.cam) ? GL_CCW : GL_CW);
+            }
             useProgram(f, *wood_program_, s.cam);
             f.glActiveTexture(GL_TEXTURE0 + kColourUnit);
             f.glBindTexture(GL_TEXTURE_2D, scene_->bark);
@@ -296,6 +289,8 @@ class PictureWorker : public QThread {
             f.glBindTexture(GL_TEXTURE_2D, scene_->bark_normal);
             draw(scene_->wood, wood_arrays_, s.wood_first, s.wood_count);
         }
+        // Leaves are seen from both sides.
+        f.glDisable(GL_CULL_FACE);
         if (s.leaf_count > 0 && scene_->leaf != 0) {
             useProgram(f, *leaf_program_, s.cam);
             f.glActiveTexture(GL_TEXTURE0 + kColourUnit);

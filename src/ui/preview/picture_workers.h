@@ -17,7 +17,6 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
-#include <QPointer>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,11 +42,13 @@ class PictureWorkers {
         GLuint bark = 0;
         GLuint bark_normal = 0;
         GLuint leaf = 0;  // 0: the leaves are not drawn
+        // The wood without the backs of its faces, as the widget draws it.
+        bool one_sided_wood = false;
     };
 
-    // Starts `count` threads whose contexts share the objects of `share`,
-    // which must be current on none; `done` is called on the thread of
-    // `receiver` each time a picture is done. Nothing when the platform
+    // Starts `count` threads whose contexts share the objects of `share`;
+    // `done` is called on the thread of `receiver`, which must outlive these
+    // workers, each time a picture is done. Nothing when the platform
     // has no contexts for other threads or one cannot be made.
     static std::unique_ptr<PictureWorkers> start(QOpenGLContext& share, int count,
                                                  QObject* receiver, std::function<void()> done);

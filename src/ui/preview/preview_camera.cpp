@@ -65,4 +65,14 @@ PreviewCamera previewCamera(const ViewState& view, int width, int height, double
     return cam;
 }
 
+bool facingCounterClockwise(const PreviewCamera& cam) {
+    // The sign of the determinant of the matrix's turn and scale: a face
+    // towards the viewer, seen along the depth, keeps its sense of turning
+    // on the screen when it is negative, as a usual projection's is.
+    const auto& m = cam.clip;  // column-major
+    const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+                       m[8] * (m[1] * m[6] - m[5] * m[2]);
+    return det < 0;
+}
+
 }  // namespace vimble::ui

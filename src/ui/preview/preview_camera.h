@@ -33,4 +33,10 @@ struct PreviewCamera {
 // the depth range.
 PreviewCamera previewCamera(const ViewState& view, int width, int height, double reach);
 
+// Whether a face wound counter-clockwise seen from the side it faces shows
+// counter-clockwise on the screen when it faces the viewer: the projection
+// keeps or mirrors the model's handedness as the turn and tilt have it, the
+// depth growing away from the viewer.
+bool facingCounterClockwise(const PreviewCamera& cam);
+
 }  // namespace vimble::ui

@@ -82,16 +82,6 @@ int defaultPictureThreads() {
     return cores >= 12 ? 4 : cores >= 6 ? 2 : 1;
 }
 
-// Which way round the faces that look towards the viewer are wound on the
-// screen: the projection turns the model's counter-clockwise over when its
-// matrix keeps handedness, the depth growing away from the viewer.
-GLenum frontFaceOf(const PreviewCamera& cam) {
-    const auto& m = cam.clip;  // column-major
-    const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
-                       m[8] * (m[1] * m[6] - m[5] * m[2]);
-    return det < 0 ? GL_CCW : GL_CW;
-}
-
 QTimer* singleShotTimer(QObject* parent, int ms) {
     auto* timer = new QTimer(parent);
     timer->setSingleShot(true);
@@ -274,9 +264,8 @@ bool PreviewRenderer::buildPrograms() {
     return true;
 }
 
-QOpenGLShaderProgram* PreviewRenderer::programOf(MeshPrograms& programs) {
+QOpenGLShaderProgram* PreviewRenderer::programOf(MeshPrograms& programs, bool windy) {
     // The wind's variant is linked the first time the wind blows.
-    const bool windy = windBlowing();
     std::unique_ptr<QOpenGLShaderProgram>& program = windy ? programs.windy : programs.still;
     if (!program) {
         const FragmentOf& fragment = &programs == &wood_program_        ? kWoodFragment
@@ -284,17 +273,21 @@ QOpenGLShaderProgram* PreviewRenderer::programOf(MeshPrograms& programs) {
                                                                         : kLeafFragment;
         program = linkProgram(fragment.head, fragment.body, fragment.defines, kWindDefine);
         if (!program)
-            return programs.still.get();
+            return programOf(programs, false);
     }
+    program->bind();
     if (&programs == &leaf_program_) {
-        program->bind();
         program->setUniformValue("leaf", kColourUnit);
     } else {
-        program->bind();
         program->setUniformValue("bark", kColourUnit);
         program->setUniformValue("bark_normal", kNormalUnit);
     }
     return program.get();
+}
+
+bool PreviewRenderer::windMoves(Detail detail) const {
+    // The wind data is the light level's where there is one.
+    return windBlowing() && (detail == Detail::kLight) == tree_.has_light;
 }
 
 void PreviewRenderer::fail() {
@@ -383,6 +376,7 @@ void PreviewRenderer::startPictureWorkers() {
     scene.bark = bark_->textureId();
     scene.bark_normal = bark_normal_->textureId();
     scene.leaf = leaf_ ? leaf_->textureId() : 0;
+    scene.one_sided_wood = true;  // the trees given to the threads are large
     workers_->setScene(std::move(scene));
     workers_started_ = false;
 }
@@ -461,11 +455,12 @@ void PreviewRenderer::drawGrid(const PreviewCamera& cam) {
     f->glDrawArrays(GL_LINES, 0, grid_vertex_count_);
 }
 
-void PreviewRenderer::setUniforms(QOpenGLShaderProgram& program, const PreviewCamera& cam) {
+void PreviewRenderer::setUniforms(QOpenGLShaderProgram& program, const PreviewCamera& cam,
+                                  bool windy) {
     QOpenGLFunctions* f = context()->functions();
     f->glUniformMatrix4fv(program.uniformLocation("clip"), 1, GL_FALSE, cam.clip.data());
     f->glUniform3fv(program.uniformLocation("light"), 1, cam.light.data());
-    if (windBlowing()) {
+    if (windy) {
         const float strength = static_cast<float>(kWindLean * tree_.reach);
         const float wind[3] = {strength, 0, 0};
         f->glUniform1f(program.uniformLocation("time"), wind_time_);
@@ -474,18 +469,20 @@ void PreviewRenderer::setUniforms(QOpenGLShaderProgram& program, const PreviewCa
 }
 
 void PreviewRenderer::useWood(const PreviewCamera& cam, Detail detail) {
+    const bool windy = windMoves(detail);
     QOpenGLShaderProgram& program =
-        *programOf(detail == Detail::kLight ? flat_wood_program_ : wood_program_);
-    setUniforms(program, cam);
+        *programOf(detail == Detail::kLight ? flat_wood_program_ : wood_program_, windy);
+    setUniforms(program, cam, windy);
     bark_->bind(kColourUnit);
     bark_normal_->bind(kNormalUnit);
 }
 
-bool PreviewRenderer::useLeaves(const PreviewCamera& cam) {
+bool PreviewRenderer::useLeaves(const PreviewCamera& cam, Detail detail) {
     if (!leaf_)
         return false;
-    QOpenGLShaderProgram& program = *programOf(leaf_program_);
-    setUniforms(program, cam);
+    const bool windy = windMoves(detail);
+    QOpenGLShaderProgram& program = *programOf(leaf_program_, windy);
+    setUniforms(program, cam, windy);
     leaf_->bind(kColourUnit);
     return true;
 }
@@ -508,16 +505,16 @@ void PreviewRenderer::drawTriangles(const PreviewCamera& cam, Detail detail, std
     const std::size_t in_wood = wood.triangleCount();
     if (first < in_wood) {
         useWood(cam, detail);
-        // The light level's tubes without their backs (see the header).
-        if (detail == Detail::kLight) {
+        // A large tree's tubes without their backs (see the header).
+        if (tree_.has_light) {
             f->glEnable(GL_CULL_FACE);
             f->glCullFace(GL_BACK);
-            f->glFrontFace(frontFaceOf(cam));
+            f->glFrontFace(facingCounterClockwise(cam) ? GL_CCW : GL_CW);
         }
         wood.draw(*f, first, std::min(end, in_wood) - first);
         f->glDisable(GL_CULL_FACE);
     }
-    if (end > in_wood && useLeaves(cam)) {
+    if (end > in_wood && useLeaves(cam, detail)) {
         const std::size_t from = std::max(first, in_wood) - in_wood;
         leaves.draw(*f, from, end - in_wood - from);
     }

@@ -26,10 +26,13 @@
 // between the window's events. Until then the last whole picture stays
 // where it still fits the view.
 //
-// The light level's tubes are drawn without their backs, which halves what
-// a software renderer fills; the full tree keeps both sides, as a bend in a
-// branch winds part of a tube inside out, and a moving sketch may show that
-// where a still picture must not.
+// The wood of a large tree, light or full, is drawn without the backs of
+// its faces, as an engine draws the planted file's one-sided bark: the
+// backs cost a software renderer a third of a still picture of a
+// 30,000-branch tree, and show only along twigs thinner than a pixel,
+// where a back face may cover a pixel's centre that the front face misses.
+// A small tree keeps both sides: they cost little, and a bend in a branch,
+// which winds part of a tube inside out, shows whole.
 //
 // In the wind (setWind) the meshes move in the vertex shader from the wind
 // data the tree was prepared with; a tree with a light level is drawn light
@@ -141,7 +144,11 @@ class PreviewRenderer : public QOpenGLWidget {
     };
 
     bool buildPrograms();
-    QOpenGLShaderProgram* programOf(MeshPrograms& programs);
+    // The program of `programs` to draw with, bound, its pictures' units set.
+    QOpenGLShaderProgram* programOf(MeshPrograms& programs, bool windy);
+    // Whether the wind moves the meshes of `detail`: those that carry the
+    // wind data.
+    bool windMoves(Detail detail) const;
     void uploadStep();
     void startPictureWorkers();
     void picturesDone();
@@ -153,9 +160,9 @@ class PreviewRenderer : public QOpenGLWidget {
     PictureKey pictureKey() const;
     bool bigTree() const { return tree_.has_light && light_while_moving_; }
     bool shownWhole(Detail detail) const;
-    void setUniforms(QOpenGLShaderProgram& program, const PreviewCamera& cam);
+    void setUniforms(QOpenGLShaderProgram& program, const PreviewCamera& cam, bool windy);
     void useWood(const PreviewCamera& cam, Detail detail);
-    bool useLeaves(const PreviewCamera& cam);
+    bool useLeaves(const PreviewCamera& cam, Detail detail);
     void drawFullAtOnce(const PreviewCamera& cam);
     void drawGrid(const PreviewCamera& cam);
     void drawScene(const PreviewCamera& cam, Detail detail);
