@@ -207,7 +207,7 @@ TEST_F(TreeMeshTest, WoodNormalsPointAwayFromTheRingCentre) {
     }
 }
 
-TEST_F(TreeMeshTest, TubesAndTheLightWoodFollowTheRings) {
+TEST_F(TreeMeshTest, TubesFollowTheRings) {
     SegmentList segments = withStub({});
     for (int k = 0; k < 5; ++k)
         segments.append(segment({0, 0, double(k)}, {0, 0, k + 1.0}, 0.2, 0, 2));
@@ -219,43 +219,6 @@ TEST_F(TreeMeshTest, TubesAndTheLightWoodFollowTheRings) {
               (std::array<uint32_t, 3>{0, 6, 5}));
     EXPECT_EQ((std::array{mesh.tubes[1].first, mesh.tubes[1].sides, mesh.tubes[1].rings}),
               (std::array<uint32_t, 3>{47, 4, 1}));  // five rings of seven, two caps of six
-
-    // Rings 0, 2 and 4 (the last), corners 0, 2 and 4 of each and the seam
-    // column 6; a tube of one ring has no sides to lighten.
-    const std::vector<uint32_t> light = lightWoodIndices(mesh, 2);
-    ASSERT_EQ(light.size(), 2u * 3 * 6);
-    EXPECT_EQ(std::vector<uint32_t>(light.begin(), light.begin() + 6),
-              (std::vector<uint32_t>{0, 2, 16, 0, 16, 14}));
-    EXPECT_EQ(std::vector<uint32_t>(light.begin() + 12, light.begin() + 18),
-              (std::vector<uint32_t>{4, 6, 20, 4, 20, 18}));
-    EXPECT_EQ(std::vector<uint32_t>(light.end() - 6, light.end()),
-              (std::vector<uint32_t>{18, 20, 34, 18, 34, 32}));
-}
-
-TEST_F(TreeMeshTest, CompactMeshKeepsTheTrianglesWithOnlyTheirCorners) {
-    Mesh from;
-    for (float x : {0.f, 1.f, 2.f, 3.f, 4.f, 5.f}) {
-        MeshVertex v;
-        v.position = {x, 0, 0};
-        from.vertices.push_back(v);
-    }
-    const Mesh to = compactMesh(from, {5, 3, 4, 3, 1, 5});
-    ASSERT_EQ(to.vertices.size(), 4u);  // corners 5, 3, 4 and 1, in that order
-    EXPECT_EQ(to.indices, (std::vector<uint32_t>{0, 1, 2, 1, 3, 0}));
-    const float xs[] = {5, 3, 4, 1};
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(to.vertices[i].position[0], xs[i]);
-}
-
-TEST_F(TreeMeshTest, LightLeavesAreEveryNthLeafWhole) {
-    const SegmentList segments = withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2, 50)});
-    const TreeMesh mesh = buildTreeMesh(segments, levelsOf({leafyLevel(7)}), shapes_, Random(3));
-    ASSERT_EQ(mesh.leaves.polygons, 5);
-    const std::vector<uint32_t> light = lightLeafIndices(mesh, 3);  // leaves 0 and 3
-    const auto& all = mesh.leaves.indices;
-    std::vector<uint32_t> expected(all.begin(), all.begin() + 6);
-    expected.insert(expected.end(), all.begin() + 18, all.begin() + 24);
-    EXPECT_EQ(light, expected);
 }
 
 double triangleArea(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {

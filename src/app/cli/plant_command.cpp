@@ -18,7 +18,6 @@
 #include "app/cli/level_json.h"
 #include "app/cli/seed_option.h"
 #include "export/export_model.h"
-#include "export/formats/glb_compress.h"
 #include "export/formats/obj_writer.h"
 #include "export/lod/lod_levels.h"
 #include "export/model_size.h"
@@ -258,8 +257,8 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         return usageError(err, syntax.name,
                           std::string(wind_layout ? "--wind-layout" : "--wind") +
                               ": wind data is for .glb models only");
-    const bool compress = line.has("--compress");
-    if (compress && *format != ModelFormat::Glb)
+    options.compress = line.has("--compress");
+    if (options.compress && *format != ModelFormat::Glb)
         return usageError(err, syntax.name, "--compress is for .glb models only");
     // A write-protected file is refused before the tree is grown. An OBJ
     // model's material file and pictures lie beside the file a link points
@@ -295,15 +294,7 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         throw Error("the model would take about " + sizeText(estimate) +
                     ", more than the limit of " + sizeText(max_size) +
                     "; plant it with --max-size " + sizeOptionFor(estimate) + " to allow that");
-    if (compress)
-        writeCompressedGlb(
-            model_path,
-            [&](const std::string& plain) {
-                ExportModel(*format, plain, segments, tree.levels, tree.shapes, rnd, options);
-            },
-            options.cancel);
-    else
-        ExportModel(*format, model_path, segments, tree.levels, tree.shapes, rnd, options);
+    ExportModel(*format, model_path, segments, tree.levels, tree.shapes, rnd, options);
     return kExitOk;
 }
 

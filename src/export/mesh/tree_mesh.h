@@ -82,19 +82,4 @@ TreeMesh buildTreeMesh(const SegmentList& segments, const LevelList& levels,
 TreeMesh buildTreeMesh(const SegmentList& segments, const LevelList& levels,
                        const LeafShapes& shapes, Random rnd, LeafForm form);
 
-// Triangles of a lighter wood for drawing while the view moves, over the
-// same corners: every `ring_step`-th ring of each tube and its last, and
-// every other corner of rings with six sides or more; no caps. Wound as
-// the full tubes' side faces are.
-std::vector<uint32_t> lightWoodIndices(const TreeMesh& mesh, uint32_t ring_step);
-
-// The triangles of every `leaf_step`-th leaf.
-std::vector<uint32_t> lightLeafIndices(const TreeMesh& mesh, uint32_t leaf_step);
-
-// The triangles `indices` of `from` as a mesh of its own that holds only the
-// corners they use, in their first use's order. A renderer goes through
-// every corner between the lowest and the highest index it is given, so
-// a light draw over the full corners would cost nearly as much as the full.
-Mesh compactMesh(const Mesh& from, const std::vector<uint32_t>& indices);
-
 }  // namespace vimble
