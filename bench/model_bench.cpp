@@ -194,7 +194,8 @@ BENCHMARK_CAPTURE(plantCompressed, glb_compressed_30k, vimble::bench::benchTree3
 // to set against the runs of one level above: time, file_bytes and the peak
 // heap, which holds the lighter levels' meshes.
 void plantLevels(benchmark::State& state, ModelFormat format, LevelList (*make_levels)(),
-                 int levels_of_detail, bool impostor, bool wind = true) {
+                 int levels_of_detail, bool impostor, bool wind = true,
+                 bool hierarchical_wind = false) {
     const LevelList levels = leafyLevels(make_levels);
     vimble::LeafShapes shapes;
     vimble::InitLeafShapes(shapes);
@@ -205,6 +206,7 @@ void plantLevels(benchmark::State& state, ModelFormat format, LevelList (*make_l
     options.impostor = impostor;
     if (!wind)
         options.wind.reset();
+    options.parent_pivots = hierarchical_wind;
     SegmentList segments;
     for (auto _ : state) {
         ::sync();
@@ -236,9 +238,14 @@ VIMBLE_LEVELS_BENCH(Glb_30k_lod4, Glb, 4, false);
 VIMBLE_LEVELS_BENCH(Glb_30k_lod4_impostor, Glb, 4, true);
 VIMBLE_LEVELS_BENCH(Obj_30k_lod4, Obj, 4, false);
 // Glb_30k with and without its wind data, timed alike, for what the wind
-// costs.
+// costs: the standard wind (the default), the hierarchical with the parent's
+// pivots, none.
 BENCHMARK_CAPTURE(plantLevels, Glb_30k_wind, ModelFormat::Glb, vimble::bench::benchTree30k, 1,
                   false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(plantLevels, Glb_30k_wind_hierarchical, ModelFormat::Glb,
+                  vimble::bench::benchTree30k, 1, false, true, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK_CAPTURE(plantLevels, Glb_30k_nowind, ModelFormat::Glb, vimble::bench::benchTree30k, 1,

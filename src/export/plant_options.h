@@ -43,6 +43,11 @@ struct PlantOptions {
     // The wind data of every glb vertex (docs/wind.md), its colour in this
     // layout; none leaves it out. OBJ, COB and DXF files carry none.
     std::optional<WindLayout> wind = WindLayout::kStandard;
+    // With wind data, every vertex's parent pivot too (_PARENT_PIVOT), for
+    // shaders that turn a branch with its parent first. Left out unless
+    // asked for: it is 12 of the wind's 28 bytes a vertex, and the plain
+    // shader turns a branch about its own pivot only.
+    bool parent_pivots = false;
     // Set by another thread to stop the plant: the writer throws
     // PlantCancelled (plant_cancel.h) within a block or two of the file and
     // leaves the disk as it was. None: the plant runs to its end.

@@ -137,6 +137,41 @@ TEST_F(ForestCommandTest, EveryVariantCarriesItsLevelsOfDetail) {
     }
 }
 
+// Every mesh of the forest carries the wind data --wind asks for, as a
+// planted tree does; the hierarchical also passes the validator.
+TEST_F(ForestCommandTest, EveryVariantCarriesTheWindAskedFor) {
+    const struct {
+        std::vector<std::string> options;
+        std::vector<const char*> attributes;
+    } cases[] = {
+        {{}, {"COLOR_0", "_PIVOT"}},
+        {{"--wind", "hierarchical"}, {"COLOR_0", "_PIVOT", "_PARENT_PIVOT"}},
+        {{"--wind", "none"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> options{"--lod", "2"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(forest("wind.glb", options).status, 0);
+        const nlohmann::json gltf = glbJson(readFileText(folder_ / "wind.glb"));
+        ASSERT_FALSE(gltf["meshes"].empty());
+        for (const auto& mesh : gltf["meshes"]) {
+            const nlohmann::json& attributes = mesh["primitives"][0]["attributes"];
+            int wind = 0;
+            for (const char* name : {"COLOR_0", "_PIVOT", "_PARENT_PIVOT"})
+                wind += attributes.contains(name);
+            EXPECT_EQ(wind, static_cast<int>(c.attributes.size())) << mesh["name"];
+            for (const char* name : c.attributes)
+                EXPECT_TRUE(attributes.contains(name)) << name << " in " << mesh["name"];
+        }
+        if (c.attributes.size() == 3 && !testing::gltfValidatorMissing()) {
+            const auto [valid, report] = runTool(folder_, "validate.mjs", "wind.glb");
+            EXPECT_EQ(valid, 0) << report;
+            EXPECT_EQ(report.rfind("errors 0 warnings 0 ", 0), 0u) << report;
+        }
+        std::filesystem::remove(folder_ / "wind.glb");
+    }
+}
+
 TEST_F(ForestCommandTest, MistakesAreOneLineAndWriteNothing) {
     const struct {
         std::vector<std::string> args;
@@ -180,6 +215,9 @@ TEST_F(ForestCommandTest, MistakesAreOneLineAndWriteNothing) {
         {{"forest", "f.glb", "--species", "birch:3", "--area", "10x10", "--instancing", "all"},
          2,
          "vimble: 'all' is not an instancing: gpu or nodes"},
+        {{"forest", "f.glb", "--species", "birch:3", "--area", "10x10", "--wind", "strong"},
+         2,
+         "vimble: 'strong' is not a choice of wind data: none, standard or hierarchical"},
         {{"forest", "f.obj", "--species", "birch:3", "--area", "10x10"},
          2,
          "vimble: 'f.obj': a forest is a glTF binary file"},

@@ -1,7 +1,8 @@
 // The wind options of `vimble plant`: the attributes arrive in three.js as
 // an engine's loader sees them (COLOR_0 as "color", the pivots by their
-// names lower-cased), also packed by --compress; --wind none leaves them
-// out; the options are refused where they mean nothing.
+// names lower-cased), also packed by --compress; the parent's pivot only
+// with --wind hierarchical; --wind none leaves them out; the options are
+// refused where they mean nothing.
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,18 @@ TEST(WindPlant, ThreeJsFindsTheWindAttributesUnlessLeftOut) {
     saveLeafyTree(folder);
     const nlohmann::json with_wind =
         nlohmann::json::parse(R"(["_parent_pivot", "_pivot", "color"])");
+    // How many of those each file has: the parent's pivot only when asked.
     const struct {
         const char* model;
         std::vector<std::string> options;
-        bool wind;
+        int wind;
     } cases[] = {
-        {"plain.glb", {}, true},
-        {"layout.glb", {"--wind-layout", "flutter-phase-stiffness"}, true},
-        {"packed.glb", {"--compress", "--lod", "2"}, true},
-        {"none.glb", {"--wind", "none"}, false},
+        {"plain.glb", {}, 2},
+        {"layout.glb", {"--wind-layout", "flutter-phase-stiffness"}, 2},
+        {"packed.glb", {"--compress", "--lod", "2"}, 2},
+        {"hierarchical.glb", {"--wind", "hierarchical"}, 3},
+        {"packed_hierarchical.glb", {"--wind", "hierarchical", "--compress", "--lod", "2"}, 3},
+        {"none.glb", {"--wind", "none"}, 0},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"plant", "tree.dat", c.model, "--seed", "3"};
@@ -70,7 +74,7 @@ TEST(WindPlant, ThreeJsFindsTheWindAttributesUnlessLeftOut) {
             for (const auto& name : mesh["attributes"])
                 for (const auto& wanted : with_wind)
                     found += name == wanted;
-            EXPECT_EQ(found, c.wind ? 3 : 0) << c.model << " " << mesh;
+            EXPECT_EQ(found, c.wind) << c.model << " " << mesh;
         }
     }
 }
@@ -85,6 +89,7 @@ TEST(WindPlant, RefusesWindWhereTheFileCannotCarryIt) {
     } cases[] = {
         {{"tree.obj", "--wind", "none"}, 0, ""},
         {{"tree.obj", "--wind", "standard"}, 2, "wind data is for .glb models only"},
+        {{"tree.obj", "--wind", "hierarchical"}, 2, "wind data is for .glb models only"},
         {{"tree.cob", "--wind-layout", "standard"}, 2, "wind data is for .glb models only"},
         {{"tree.glb", "--wind", "strong"}, 2, "not a choice of wind data"},
         {{"tree.glb", "--wind-layout", "upside"}, 2, "not a wind layout"},

@@ -195,7 +195,8 @@ TEST(LodRules, FewerSidesShowTheSameMeanWidthAndFaceOutwards) {
 }
 
 // Leaves whose middles share a cube become one, at their middle and as
-// large as they cover together; a leaf alone stays as it is.
+// large as they cover together, standing for the leaf nearest that middle
+// (whose wind it takes); a leaf alone stays as it is and stands for itself.
 TEST(LodRules, LeavesOfOneCubeMergeIntoOneAtTheirMiddle) {
     LeafShapes shapes;
     InitLeafShapes(shapes);
@@ -212,8 +213,15 @@ TEST(LodRules, LeavesOfOneCubeMergeIntoOneAtTheirMiddle) {
     const double cube = 1;
     ASSERT_EQ(mergedLeafCount(skeleton, cube), 2);
     EXPECT_EQ(mergedLeafCount(skeleton, 0), 3);
-    const std::vector<LodLeaf> merged = mergeLeaves(skeleton, cube);
+    std::vector<uint32_t> stands_for;
+    const std::vector<LodLeaf> merged = mergeLeaves(skeleton, cube, &stands_for);
     ASSERT_EQ(merged.size(), 2u);
+    // Both of the pair lie about as near its middle.
+    ASSERT_EQ(stands_for.size(), 2u);
+    EXPECT_LT(stands_for[0], 2u);
+    EXPECT_EQ(stands_for[1], 2u);
+    EXPECT_EQ(mergeLeaves(skeleton, 0, &stands_for).size(), 3u);
+    EXPECT_EQ(stands_for, (std::vector<uint32_t>{0, 1, 2}));
 
     // The pair's middle: the leaves' boxes' middles (x 0, y 0.5) averaged.
     const TPoint3D middle = merged[0].at(0, 0.5);

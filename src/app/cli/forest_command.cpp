@@ -21,6 +21,7 @@
 #include "app/cli/level_json.h"
 #include "app/cli/sample_library.h"
 #include "app/cli/seed_option.h"
+#include "app/cli/wind_option.h"
 #include "export/export_model.h"
 #include "export/forest/forest_export.h"
 #include "export/forest/forest_layout.h"
@@ -35,7 +36,7 @@ const CommandSyntax kForestCommand{
     "Usage: vimble forest OUT.glb --species NAME:COUNT[,NAME:COUNT...] --area WxD\n"
     "                     [--variants K] [--seed N] [--spacing M]\n"
     "                     [--instancing gpu|nodes] [--leaves outline|card] [--lod N]\n"
-    "                     [--force]\n"
+    "                     [--wind none|standard|hierarchical] [--force]\n"
     "\n"
     "Grows K seeded variants of every species, plants each once and writes one\n"
     "glTF binary file OUT.glb in which COUNT trees of every species stand on an\n"
@@ -63,9 +64,11 @@ const CommandSyntax kForestCommand{
     "  --leaves FORM     outline (the default) or card, as for plant\n"
     "  --lod N           N levels of detail (1 to 4, default 1) of every variant,\n"
     "                    as for plant, instanced together\n"
+    "  --wind DATA       standard (the default), hierarchical or none: the wind\n"
+    "                    data of every variant's vertices, as for plant\n"
     "  --force           replace OUT also when it is write-protected\n",
     {"--species", "--area", "--variants", "--seed", "--spacing", "--instancing", "--leaves",
-     "--lod"},
+     "--lod", "--wind"},
     {kForceOption}};
 
 namespace {
@@ -245,6 +248,10 @@ int cmdForest(const CommandLine& line, std::ostream& out, std::ostream& err) {
             return usageError(err, syntax.name,
                               "'" + *text + "' is not a leaf form: outline or card");
     }
+    if (const std::string* text = line.value("--wind"))
+        if (!applyWindChoice(*text, options.plant))
+            return usageError(err, syntax.name,
+                              "'" + *text + "' is not a choice of wind data: " + kWindChoices);
     if (const std::string* text = line.value("--seed")) {
         const std::optional<uint64_t> seed = parseSeed(*text);
         if (!seed)

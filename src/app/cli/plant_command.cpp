@@ -17,6 +17,7 @@
 #include "app/cli/force_option.h"
 #include "app/cli/level_json.h"
 #include "app/cli/seed_option.h"
+#include "app/cli/wind_option.h"
 #include "export/export_model.h"
 #include "export/formats/obj_writer.h"
 #include "export/lod/lod_levels.h"
@@ -36,7 +37,8 @@ const CommandSyntax kPlantCommand{
     "Usage: vimble plant TREE OUT [--seed N] [--max-size SIZE] [--leaves outline|card]\n"
     "                             [--up y|z] [--bark FILE.png] [--leaf FILE.png]\n"
     "                             [--lod N] [--impostor]\n"
-    "                             [--wind none|standard] [--wind-layout NAME]\n"
+    "                             [--wind none|standard|hierarchical]\n"
+    "                             [--wind-layout NAME]\n"
     "                             [--compress] [--force]\n"
     "\n"
     "Grows the tree description TREE (.dat or .json) and writes the tree as the\n"
@@ -69,8 +71,9 @@ const CommandSyntax kPlantCommand{
     "  --impostor       a level after the last of crossed quads that show\n"
     "                   pictures of the tree the program renders (.glb, .obj)\n"
     "  --wind DATA      standard (the default): every .glb vertex carries its wind\n"
-    "                   (COLOR_0 sway, phase, depth, flutter; _PIVOT and\n"
-    "                   _PARENT_PIVOT); none: leave them out\n"
+    "                   (COLOR_0 sway, phase, depth, flutter; _PIVOT, the point\n"
+    "                   its branch turns about); hierarchical: _PARENT_PIVOT\n"
+    "                   too, its parent branch's; none: leave them out\n"
     "  --wind-layout NAME  the order of the wind colour's channels for an\n"
     "                   engine: standard, flutter-phase-stiffness or\n"
     "                   flutter-sway-phase (docs/wind.md)\n"
@@ -201,13 +204,10 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         options.levels_of_detail = static_cast<int>(*count);
     }
     options.impostor = line.has("--impostor");
-    if (const std::string* text = line.value("--wind")) {
-        if (*text == "none")
-            options.wind.reset();
-        else if (*text != "standard")
+    if (const std::string* text = line.value("--wind"))
+        if (!applyWindChoice(*text, options))
             return usageError(err, syntax.name,
-                              "'" + *text + "' is not a choice of wind data: none or standard");
-    }
+                              "'" + *text + "' is not a choice of wind data: " + kWindChoices);
     const std::string* wind_layout = line.value("--wind-layout");
     if (wind_layout) {
         const std::optional<WindLayout> layout = windLayoutNamed(*wind_layout);

@@ -41,8 +41,10 @@ static_assert(std::endian::native == std::endian::little, "glb files are little-
 constexpr uint32_t kVertexBytes = 32;
 constexpr uint32_t kTangentVertexBytes = 48;
 // With wind data every vertex then has its colour (four normalized bytes)
-// and its two pivots (three floats each), after the texture coordinates.
-constexpr uint32_t kWindBytes = 28;
+// and its pivot (three floats), after the texture coordinates; hierarchical
+// wind adds its parent's pivot (three floats more).
+constexpr uint32_t kWindBytes = 16;
+constexpr uint32_t kParentPivotBytes = 12;
 // The two-byte index type is used up to this many vertices: 65535 itself
 // is kept free, as glTF reserves the type's largest value.
 constexpr int64_t kShortIndexVertices = 65535;
@@ -177,6 +179,31 @@ LeafTex leafTexOf(const TLeafShape* shape) {
     return tex;
 }
 
+// A vertex's wind as the file holds it: its colour in the chosen layout,
+// its pivots in the file's axes and lifted as its points (the parent's only
+// for hierarchical wind). Worked out once for all the vertices that share
+// it: every corner of a ring, and a leaf's corners but for their colour.
+struct FileWind {
+    std::array<uint8_t, 4> colour{};
+    Vec3 pivot{};
+    Vec3 parent{};
+};
+
+std::array<uint8_t, 4> fileColour(const WindChannels& channels, WindLayout layout) {
+    const std::array<float, 4> c = windColour(channels, layout);
+    return {toUnorm8(c[0]), toUnorm8(c[1]), toUnorm8(c[2]), toUnorm8(c[3])};
+}
+
+FileWind fileWind(const WindVertex& w, WindLayout layout, bool parent, double foot,
+                  const char* part) {
+    FileWind f;
+    f.colour = fileColour(w.channels, layout);
+    f.pivot = filePoint(gltfAxes(w.pivot), foot, part);
+    if (parent)
+        f.parent = filePoint(gltfAxes(w.parent_pivot), foot, part);
+    return f;
+}
+
 // The little-endian bytes of the binary chunk, appended to a block.
 class BinaryOut {
   public:
@@ -194,25 +221,20 @@ class BinaryOut {
                              tangent[0], tangent[1], tangent[2], 1.0f,      tex[0],    tex[1]};
         out_.append(v, sizeof v);
     }
-    // The wind after a vertex: its colour in `layout`, then its pivots,
-    // which the file holds in its axes and lifted as its points.
-    void wind(const WindVertex& w, WindLayout layout, double foot, const char* part) {
-        const std::array<float, 4> c = windColour(w.channels, layout);
-        const uint8_t colour[4] = {toUnorm8(c[0]), toUnorm8(c[1]), toUnorm8(c[2]), toUnorm8(c[3])};
-        out_.append(colour, sizeof colour);
-        const Vec3 pivot = filePoint(gltfAxes(w.pivot), foot, part);
-        const Vec3 parent = filePoint(gltfAxes(w.parent_pivot), foot, part);
-        out_.append(pivot.data(), sizeof pivot);
-        out_.append(parent.data(), sizeof parent);
-    }
-    // The wind of a mesh that does not sway: what still wood has in
-    // `layout`, with both pivots at the file's origin.
-    void stillWind(WindLayout layout) {
-        const std::array<float, 4> c = windColour(WindChannels{}, layout);
-        const uint8_t colour[4] = {toUnorm8(c[0]), toUnorm8(c[1]), toUnorm8(c[2]), toUnorm8(c[3])};
-        out_.append(colour, sizeof colour);
-        const float pivots[6] = {};
-        out_.append(pivots, sizeof pivots);
+    // The wind after a vertex: its colour, its pivot and with `parent` its
+    // parent's pivot.
+    void wind(const FileWind& w, bool parent) {
+        char bytes[kWindBytes + kParentPivotBytes];
+        std::memcpy(bytes, w.colour.data(), 4);
+        std::memcpy(bytes + 4, w.pivot.data(), 12);
+        // Sizes the compiler knows copy without a call: this runs for
+        // every vertex.
+        if (parent) {
+            std::memcpy(bytes + 16, w.parent.data(), 12);
+            out_.append(bytes, sizeof bytes);
+        } else {
+            out_.append(bytes, kWindBytes);
+        }
     }
     void index(int64_t i, bool wide) {
         if (wide) {
@@ -247,16 +269,19 @@ struct MeshVertices final : MeshVisitor {
     WoodTexture texture;
     std::optional<MeshWind> wind;
     WindLayout layout = WindLayout::kStandard;
-    std::vector<WindVertex> rings;
+    bool parent_pivots = false;
+    std::vector<WindVertex> ring_wind;
+    std::vector<FileWind> rings;  // ring_wind as the file holds it
     MeshVertices(ByteBlock& wood_block, ByteBlock& leaf_block, double foot_height,
                  const LeafTex& tex, bool with_tangents, const TreeWind* tree_wind,
-                 WindLayout wind_layout)
+                 WindLayout wind_layout, bool with_parent_pivots)
         : wood(wood_block),
           leaves(leaf_block),
           foot(foot_height),
           leaf_tex(tex),
           tangents(with_tangents),
-          layout(wind_layout) {
+          layout(wind_layout),
+          parent_pivots(with_parent_pivots) {
         if (tree_wind)
             wind.emplace(*tree_wind);
     }
@@ -268,15 +293,27 @@ struct MeshVertices final : MeshVisitor {
         else
             wood.vertex(filePoint(gltfAxes(p), foot, kWoodPart), normal, fileTex(t));
         if (wind)
-            wood.wind(rings[ring], layout, foot, kWoodPart);
+            wood.wind(rings[ring], parent_pivots);
     }
     void woodBranch(const WoodBranch& b) override {
         if (b.sides <= 0)
             return;
         woodTextureOf(b, texture);
         if (wind) {
-            wind->rings(b, rings);
-            assert(static_cast<int64_t>(rings.size()) == b.segment_count);
+            wind->rings(b, ring_wind);
+            assert(static_cast<int64_t>(ring_wind.size()) == b.segment_count);
+            // A branch's rings share its pivots: they are turned into the
+            // file's axes once.
+            rings.clear();
+            if (!ring_wind.empty()) {
+                const FileWind branch =
+                    fileWind(ring_wind.front(), layout, parent_pivots, foot, kWoodPart);
+                for (const WindVertex& w : ring_wind) {
+                    assert(w.pivot == ring_wind.front().pivot);
+                    FileWind& f = rings.emplace_back(branch);
+                    f.colour = fileColour(w.channels, layout);
+                }
+            }
         }
         const auto sides = static_cast<std::size_t>(b.sides);
         for (int64_t r = 0; r < b.segment_count; ++r)
@@ -308,12 +345,19 @@ struct MeshVertices final : MeshVisitor {
     void leaf(std::span<const TPoint3D> points) override {
         const Vec3 normal = unitAxes(LeafNormal(points));
         LeafWind leaf_wind;
-        if (wind)
+        FileWind corner_wind;
+        if (wind) {
             leaf_wind = wind->leaf(points);
+            corner_wind = fileWind(leaf_wind.stalk, layout, parent_pivots, foot, kLeafPart);
+        }
         for (std::size_t j = 0; j < points.size(); ++j) {
             leaves.vertex(filePoint(gltfAxes(points[j]), foot, kLeafPart), normal, leaf_tex[j]);
-            if (wind)
-                leaves.wind(leaf_wind.corner(j), layout, foot, kLeafPart);
+            if (wind) {
+                WindChannels channels = leaf_wind.stalk.channels;
+                channels.flutter = leaf_wind.flutter[j];
+                corner_wind.colour = fileColour(channels, layout);
+                leaves.wind(corner_wind, parent_pivots);
+            }
         }
     }
 };
@@ -500,7 +544,8 @@ struct MeshLayout {
     int64_t vertices = 0;
     int64_t triangles = 0;
     bool tangents = false;
-    bool wind = false;  // COLOR_0, _PIVOT and _PARENT_PIVOT after the texture coordinates
+    bool wind = false;          // COLOR_0 and _PIVOT after the texture coordinates
+    bool parent_pivot = false;  // with wind, _PARENT_PIVOT after them
     Vec3 min{};
     Vec3 max{};
     uint64_t vertex_offset = 0;
@@ -513,7 +558,8 @@ struct MeshLayout {
     bool wide() const { return vertices > kShortIndexVertices; }
     uint32_t texOffset() const { return tangents ? 40 : 24; }
     uint32_t stride() const {
-        return (tangents ? kTangentVertexBytes : kVertexBytes) + (wind ? kWindBytes : 0);
+        return (tangents ? kTangentVertexBytes : kVertexBytes) +
+               (wind ? kWindBytes + (parent_pivot ? kParentPivotBytes : 0) : 0);
     }
     uint64_t vertexBytes() const { return static_cast<uint64_t>(vertices) * stride(); }
     uint64_t indexBytes() const { return static_cast<uint64_t>(triangles) * 3 * (wide() ? 4 : 2); }
@@ -589,9 +635,9 @@ std::string nodeList(const std::vector<LevelLayout>& levels, bool impostor) {
 }
 
 // The wind's attributes, their accessors from `first` on in this order.
-std::string windAttributes(int first) {
+std::string windAttributes(int first, bool parent_pivot) {
     return ",\"COLOR_0\":" + std::to_string(first) + ",\"_PIVOT\":" + std::to_string(first + 1) +
-           ",\"_PARENT_PIVOT\":" + std::to_string(first + 2);
+           (parent_pivot ? ",\"_PARENT_PIVOT\":" + std::to_string(first + 2) : std::string());
 }
 
 std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* impostor,
@@ -660,7 +706,8 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
                      ",\"NORMAL\":" + std::to_string(a + 1) +
                      (m.tangents ? ",\"TANGENT\":" + std::to_string(a + 4) : std::string()) +
                      ",\"TEXCOORD_0\":" + std::to_string(a + 2) +
-                     (m.wind ? windAttributes(a + 4 + (m.tangents ? 1 : 0)) : std::string()) +
+                     (m.wind ? windAttributes(a + 4 + (m.tangents ? 1 : 0), m.parent_pivot)
+                             : std::string()) +
                      "},\"indices\":" + std::to_string(a + 3) +
                      ",\"material\":" + std::to_string(m.material_index) + "}]}";
         views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(m.vertex_offset) +
@@ -695,18 +742,19 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
             ++accessor;
         }
         if (m.wind) {
-            // After the texture coordinates: the colour, then the two pivots.
+            // After the texture coordinates: the colour, then the pivots.
             const uint32_t at = m.texOffset() + 8;
             accessors += ",{\"bufferView\":" + vertex_view +
                          ",\"byteOffset\":" + std::to_string(at) +
                          ",\"componentType\":" + std::to_string(kComponentUnsignedByte) +
                          ",\"normalized\":true,\"count\":" + count + ",\"type\":\"VEC4\"}";
-            for (const uint32_t pivot : {at + 4, at + 16})
-                accessors += ",{\"bufferView\":" + vertex_view +
-                             ",\"byteOffset\":" + std::to_string(pivot) +
+            const int pivots = m.parent_pivot ? 2 : 1;
+            for (int i = 0; i < pivots; ++i)
+                accessors += ",{\"bufferView\":" + vertex_view + ",\"byteOffset\":" +
+                             std::to_string(at + 4 + 12 * static_cast<uint32_t>(i)) +
                              ",\"componentType\":" + std::to_string(kComponentFloat) +
                              ",\"count\":" + count + ",\"type\":\"VEC3\"}";
-            accessor += 3;
+            accessor += 1 + pivots;
         }
         view += 2;
     }
@@ -779,13 +827,22 @@ Vec3 unitAxes(const std::array<float, 3>& n) {
 constexpr std::size_t kLighterVerticesPerBlock = 1 << 13;
 constexpr std::size_t kLighterIndicesPerBlock = 1 << 16;
 
-// The vertices [first, end) of a lighter level's mesh. Its vertices do
-// not know their branches, so under wind they hold still (stillWind): a
-// reader's shader moves them as the trunk's foot.
+// The vertices [first, end) of a lighter level's mesh, with their wind
+// where the mesh has it. The impostor's quads have none, as they show the
+// whole tree: under wind they hold still as the trunk's foot does, with
+// their pivots at the file's origin.
 void putLighterVertices(ByteBlock& block, const MeshLayout& m, std::size_t first, std::size_t end,
                         double foot, const char* part, WindLayout layout) {
     assert(m.lighter);
+    const LodMesh& mesh = *m.lighter;
+    assert(mesh.wind.empty() || mesh.wind.size() == mesh.vertices.size());
     BinaryOut out(block);
+    FileWind still;
+    still.colour = fileColour(WindChannels{}, layout);
+    // Neighbouring corners mostly share their branch or leaf, whose pivots
+    // are turned into the file's axes once.
+    FileWind last = still;
+    uint32_t last_source = std::numeric_limits<uint32_t>::max();
     for (std::size_t i = first; i < end; ++i) {
         const LodVertex& v = m.lighter->vertices[i];
         const Vec3 position = filePoint(gltfAxes(v.position), foot, part);
@@ -794,8 +851,19 @@ void putLighterVertices(ByteBlock& block, const MeshLayout& m, std::size_t first
             out.vertex(position, unitAxes(v.normal), unitAxes(v.tangent), tex);
         else
             out.vertex(position, unitAxes(v.normal), tex);
-        if (m.wind)
-            out.stillWind(layout);
+        if (!m.wind)
+            continue;
+        if (mesh.wind.empty()) {
+            out.wind(still, m.parent_pivot);
+            continue;
+        }
+        const WindVertex w = mesh.windOf(i);
+        if (mesh.wind[i].source == last_source)
+            last.colour = fileColour(w.channels, layout);
+        else
+            last = fileWind(w, layout, m.parent_pivot, foot, part);
+        last_source = mesh.wind[i].source;
+        out.wind(last, m.parent_pivot);
     }
 }
 
@@ -843,14 +911,26 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             kLongestRun);
         measure.drain();
     }
+    // The wind data the meshes carry, worked out once for every walk and
+    // every level, while the pictures are still being made.
+    const bool with_wind = options.wind.has_value();
+    const bool parent_pivots = with_wind && options.parent_pivots;
+    const WindLayout wind_layout = options.wind.value_or(WindLayout::kStandard);
+    std::optional<TreeWind> tree_wind;
+    if (with_wind)
+        tree_wind.emplace(segments, levels);
+    const TreeWind* wind_of = tree_wind ? &*tree_wind : nullptr;
     const ModelPictures pictures = pictures_made.get();
+
     // The lighter levels of detail are made from the same skeleton and
     // leaves, before the header that announces them; an impostor is
-    // rendered from level 1, which a file of one level makes for it alone.
+    // rendered from level 1, which a file of one level makes for it alone
+    // (without wind, which only the file's levels carry).
     std::vector<LevelOfDetail> lighter;
     if (options.levels_of_detail > 1 || options.impostor) {
         lighter = buildLevelsOfDetail(segments, levels, shapes, rnd, options.leaves,
-                                      std::max(options.levels_of_detail, 2), workers);
+                                      std::max(options.levels_of_detail, 2), workers,
+                                      options.levels_of_detail > 1 ? wind_of : nullptr);
         stopIfCancelled(options.cancel);
     }
     ImpostorLevel impostor;
@@ -860,15 +940,9 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     }
     lighter.resize(static_cast<std::size_t>(options.levels_of_detail - 1));
 
-    // The wind data the meshes carry, worked out once for every walk.
-    const bool with_wind = options.wind.has_value();
-    const WindLayout wind_layout = options.wind.value_or(WindLayout::kStandard);
-    std::optional<TreeWind> tree_wind;
-    if (with_wind)
-        tree_wind.emplace(segments, levels);
-
     MeshLayout wood{"Wood", {"Bark", kBarkColour, 0.9, false}};
     wood.wind = with_wind;
+    wood.parent_pivot = parent_pivots;
     wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + source.seamCorners() +
                     2 * source.capCorners();
     wood.triangles = survey.wood_triangles;
@@ -876,6 +950,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     MeshLayout leaf{"Leaf", {"Leaf", kLeafColour, 0.6, true}};
     leaf.part = kLeafPart;
     leaf.wind = with_wind;
+    leaf.parent_pivot = parent_pivots;
     const int points = source.leafPoints();
     leaf.vertices = points * source.leafTotal();
     leaf.triangles = source.leafTotal() * std::max(points - 2, 0);
@@ -902,6 +977,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     MeshLayout impostor_mesh{"Impostor", {"Impostor", kLeafColour, 1, true}};
     impostor_mesh.part = kImpostorPart;
     impostor_mesh.wind = with_wind;
+    impostor_mesh.parent_pivot = parent_pivots;
     impostor_mesh.material_index = (wood.present() ? 1 : 0) + (leaf.present() ? 1 : 0);
     if (!impostor.empty()) {
         impostor_mesh.material.colour_texture = static_cast<int>(picture_list.size());
@@ -928,6 +1004,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         MeshLayout& w = lighter_meshes.emplace_back(wood.name + suffix, wood.material);
         w.tangents = wood.tangents;
         w.wind = with_wind;
+        w.parent_pivot = parent_pivots;
         w.material_index = wood.material_index;
         if (wood.present())
             layLighterMesh(w, lighter[k].wood, foot, kWoodPart);
@@ -935,6 +1012,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         l.material_index = leaf.material_index;
         l.part = kLeafPart;
         l.wind = with_wind;
+        l.parent_pivot = parent_pivots;
         if (leaf.present())
             layLighterMesh(l, lighter[k].leaves, foot, kLeafPart);
         level_list.push_back(partsOf(w, l));
@@ -988,12 +1066,12 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         const unsigned vertex_parts = (wood.present() ? kWoodCorners | kWoodFaces : 0) |
                                       (leaf.present() ? unsigned{kLeaves} : 0u) |
                                       (leaf.present() && with_wind ? unsigned{kLeafAnchors} : 0u);
-        const TreeWind* wind_of = tree_wind ? &*tree_wind : nullptr;
         source.walkInRuns(
             vertex_parts, pipeline,
-            [foot, &leaf_tex, tangents = wood.tangents, wind_of, wind_layout](
+            [foot, &leaf_tex, tangents = wood.tangents, wind_of, wind_layout, parent_pivots](
                 MeshRun& run, ByteBlock& out, ByteBlock& side) {
-                MeshVertices vertices(out, side, foot, leaf_tex, tangents, wind_of, wind_layout);
+                MeshVertices vertices(out, side, foot, leaf_tex, tangents, wind_of, wind_layout,
+                                      parent_pivots);
                 run.walk(vertices);
             },
             runCornersFor(wood.stride() + leaf.stride() / 4));

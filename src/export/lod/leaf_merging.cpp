@@ -108,10 +108,17 @@ int64_t mergedLeafCount(const LodSkeleton& skeleton, double cube) {
     return cubes.count();
 }
 
-std::vector<LodLeaf> mergeLeaves(const LodSkeleton& skeleton, double cube) {
+std::vector<LodLeaf> mergeLeaves(const LodSkeleton& skeleton, double cube,
+                                 std::vector<uint32_t>* stands_for) {
     const Cubes cubes(skeleton, cube);
-    if (!cubes.merging())
+    if (stands_for)
+        stands_for->clear();
+    if (!cubes.merging()) {
+        if (stands_for)
+            for (std::size_t i = 0; i < skeleton.leaves.size(); ++i)
+                stands_for->push_back(static_cast<uint32_t>(i));
         return skeleton.leaves;
+    }
     std::vector<uint32_t> group_of;
     const uint32_t count = cubes.group(group_of);
 
@@ -148,6 +155,8 @@ std::vector<LodLeaf> mergeLeaves(const LodSkeleton& skeleton, double cube) {
     std::vector<LodLeaf> merged;
     merged.reserve(count);
     for (const Group& g : groups) {
+        if (stands_for)
+            stands_for->push_back(g.nearest);
         const LodLeaf& own = leaves[g.nearest];
         if (g.leaves == 1) {
             merged.push_back(own);

@@ -21,8 +21,11 @@
 namespace vimble {
 
 // The merged leaves for cubes of side `cube` (model units; 0 merges none),
-// in the order of the first leaf of each.
-std::vector<LodLeaf> mergeLeaves(const LodSkeleton& skeleton, double cube);
+// in the order of the first leaf of each. With `stands_for`, for each
+// merged leaf the skeleton's leaf it is turned as (the one nearest the
+// middle of its cube's leaves), whose place on its twig it takes for wind.
+std::vector<LodLeaf> mergeLeaves(const LodSkeleton& skeleton, double cube,
+                                 std::vector<uint32_t>* stands_for = nullptr);
 
 // How many merged leaves mergeLeaves gives, without making them.
 int64_t mergedLeafCount(const LodSkeleton& skeleton, double cube);

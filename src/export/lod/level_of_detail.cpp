@@ -4,11 +4,13 @@
 #include <cassert>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "export/lod/branch_reduction.h"
 #include "export/lod/leaf_merging.h"
 #include "export/lod/lod_levels.h"
+#include "export/lod/lod_wind.h"
 #include "export/lod/mesh_simplify.h"
 #include "export/mesh/leaf_texture_box.h"
 
@@ -39,10 +41,35 @@ int64_t branchTriangles(const LodBranch& b) {
     return 0;  // no sides, or one whose faces all repeat a corner
 }
 
+// The corners appendTube makes of the branches of the plans that have
+// triangles.
+std::size_t woodCorners(const std::vector<BranchPlan>& plans) {
+    std::size_t n = 0;
+    for (const BranchPlan& plan : plans) {
+        if (plan.triangles() == 0)
+            continue;
+        const auto sides = static_cast<std::size_t>(plan.sides);
+        n += plan.rings.size() * (sides + 1);
+        if (sides >= 3)
+            n += ((plan.start_cap ? 1u : 0u) + (plan.end_cap ? 1u : 0u)) * sides;
+    }
+    return n;
+}
+
+// The wood of the plans, and with `wind` every corner's. Its lists are
+// made as large as they get at once: a level is the larger part of the
+// plant's memory.
 void buildWood(const SegmentList& segments, const LodSkeleton& skeleton,
-               const std::vector<BranchPlan>& plans, LodMesh& wood) {
+               const std::vector<BranchPlan>& plans, const TreeWind* wind, LodMesh& wood) {
     int64_t triangles = woodTriangles(plans);
     wood.indices.reserve(static_cast<std::size_t>(3 * triangles));
+    const std::size_t corners = woodCorners(plans);
+    wood.vertices.reserve(corners);
+    std::optional<LodWind> wind_of;
+    if (wind) {
+        wind_of.emplace(*wind, skeleton);
+        wood.wind.reserve(corners);
+    }
     WoodBranch branch;
     WoodTexture texture;
     for (std::size_t i = 0; i < plans.size(); ++i) {
@@ -51,23 +78,40 @@ void buildWood(const SegmentList& segments, const LodSkeleton& skeleton,
             continue;
         reducedBranch(segments, skeleton, i, plan, branch);
         appendTube(branch, plan.start_cap, plan.end_cap, texture, wood);
+        assert(wood.vertices.size() <= corners);
+        if (wind_of) {
+            wind_of->tube(i, plan, wood);
+            assert(wood.wind.size() == wood.vertices.size());
+        }
     }
 }
 
-void buildLeaves(const LodSkeleton& skeleton, double cube, LodMesh& out) {
+// The leaves merged in cubes of `cube`, and with `wind` every corner's.
+void buildLeaves(const LodSkeleton& skeleton, double cube, const TreeWind* wind, LodMesh& out) {
     const TLeafShape shape = lighterLeafShape(skeleton);
     if (leafTriangles(shape) == 0)
         return;
     const auto uv = outlineTexCoords(shape);
     const std::size_t points = static_cast<std::size_t>(shape.LastPoint) + 1;
     std::vector<TPoint3D> corners(points);
-    const std::vector<LodLeaf> leaves = mergeLeaves(skeleton, cube);
+    std::vector<uint32_t> stands_for;
+    const std::vector<LodLeaf> leaves = mergeLeaves(skeleton, cube, wind ? &stands_for : nullptr);
+    std::optional<LodWind> wind_of;
+    if (wind) {
+        wind_of.emplace(*wind, skeleton);
+        out.wind.reserve(leaves.size() * points);
+        out.wind_sources.reserve(leaves.size());
+    }
     out.vertices.reserve(leaves.size() * points);
     out.indices.reserve(leaves.size() * 3 * static_cast<std::size_t>(leafTriangles(shape)));
-    for (const LodLeaf& leaf : leaves) {
+    for (std::size_t m = 0; m < leaves.size(); ++m) {
+        const LodLeaf& leaf = leaves[m];
         for (std::size_t j = 0; j < points; ++j)
             corners[j] = leaf.at(static_cast<double>(shape.X[j]), static_cast<double>(shape.Y[j]));
         appendLeaf(corners, std::span(uv).first(points), out);
+        if (!wind_of)
+            continue;
+        wind_of->leaf(stands_for[m], leaf.origin, corners, out);
     }
 }
 
@@ -75,13 +119,14 @@ void buildLeaves(const LodSkeleton& skeleton, double cube, LodMesh& out) {
 // folding the branches that show least first; then meshoptimizer within about a
 // pixel; then the rules for ever larger pixels; and at the last a grid of
 // corners. False when meshoptimizer had to take it further than the rules.
-bool reduceWood(const SegmentList& segments, const LodSkeleton& skeleton, double pixel,
-                int64_t budget, std::vector<BranchPlan>& plans, LodMesh& wood, double& used_pixel) {
+bool reduceWood(const SegmentList& segments, const LodSkeleton& skeleton, const TreeWind* wind,
+                double pixel, int64_t budget, std::vector<BranchPlan>& plans, LodMesh& wood,
+                double& used_pixel) {
     for (int step = 0;; ++step, pixel *= kPixelStep) {
         used_pixel = pixel;
         planBranches(segments, skeleton, pixel, 0, plans);
         if (woodTriangles(plans) <= budget) {
-            buildWood(segments, skeleton, plans, wood);
+            buildWood(segments, skeleton, plans, wind, wood);
             return true;
         }
         double fits = foldEverythingArea(skeleton, pixel);
@@ -96,19 +141,19 @@ bool reduceWood(const SegmentList& segments, const LodSkeleton& skeleton, double
                 (woodTriangles(plans) <= budget ? fits : fails) = area;
             }
             planBranches(segments, skeleton, pixel, fits, plans);
-            buildWood(segments, skeleton, plans, wood);
+            buildWood(segments, skeleton, plans, wind, wood);
             return true;
         }
         if (woodTriangles(plans) <= kSimplifyReach * static_cast<double>(budget)) {
             LodMesh simpler;
-            buildWood(segments, skeleton, plans, simpler);
+            buildWood(segments, skeleton, plans, wind, simpler);
             if (simplifyMesh(simpler, budget, kSimplifyPixels * pixel)) {
                 wood = std::move(simpler);
                 return false;
             }
         }
         if (step == kPixelSteps) {
-            buildWood(segments, skeleton, plans, wood);
+            buildWood(segments, skeleton, plans, wind, wood);
             simplifyMeshSloppy(wood, budget);
             return false;
         }
@@ -117,8 +162,8 @@ bool reduceWood(const SegmentList& segments, const LodSkeleton& skeleton, double
 
 // The leaves of a level in at most `budget` triangles: merged in the
 // smallest cubes (from a few pixels on) that keep to it.
-void reduceLeaves(const LodSkeleton& skeleton, double pixel, int64_t per_leaf, int64_t budget,
-                  LodMesh& leaves, double& cube) {
+void reduceLeaves(const LodSkeleton& skeleton, const TreeWind* wind, double pixel, int64_t per_leaf,
+                  int64_t budget, LodMesh& leaves, double& cube) {
     if (per_leaf == 0 || skeleton.leaves.empty())
         return;
     cube = kLeafCubePixels * pixel;
@@ -128,7 +173,7 @@ void reduceLeaves(const LodSkeleton& skeleton, double pixel, int64_t per_leaf, i
             return;  // not even one leaf fits
         cube *= kPixelStep;
     }
-    buildLeaves(skeleton, cube, leaves);
+    buildLeaves(skeleton, cube, wind, leaves);
 }
 
 }  // namespace
@@ -141,7 +186,7 @@ int64_t fullModelTriangles(const LodSkeleton& skeleton) {
 }
 
 LevelOfDetail buildLevelOfDetail(const SegmentList& segments, const LodSkeleton& skeleton,
-                                 int level, int64_t full_triangles) {
+                                 int level, int64_t full_triangles, const TreeWind* wind) {
     assert(level >= 1 && level < kMaxLevelsOfDetail);
     const auto k = static_cast<std::size_t>(level);
     const auto budget = static_cast<int64_t>(
@@ -171,8 +216,8 @@ LevelOfDetail buildLevelOfDetail(const SegmentList& segments, const LodSkeleton&
     }
     const int64_t wood_budget = budget - leaf_budget;
     lod.simplified =
-        !reduceWood(segments, skeleton, pixel, wood_budget, plans, lod.wood, lod.pixel);
-    reduceLeaves(skeleton, pixel, per_leaf, leaf_budget, lod.leaves, lod.leaf_cube);
+        !reduceWood(segments, skeleton, wind, pixel, wood_budget, plans, lod.wood, lod.pixel);
+    reduceLeaves(skeleton, wind, pixel, per_leaf, leaf_budget, lod.leaves, lod.leaf_cube);
     optimizeMeshOrder(lod.wood);
     optimizeMeshOrder(lod.leaves);
     return lod;
@@ -180,19 +225,21 @@ LevelOfDetail buildLevelOfDetail(const SegmentList& segments, const LodSkeleton&
 
 std::vector<LevelOfDetail> buildLevelsOfDetail(const SegmentList& segments, const LevelList& levels,
                                                const LeafShapes& shapes, const Random& rnd,
-                                               LeafForm leaves, int count, unsigned workers) {
+                                               LeafForm leaves, int count, unsigned workers,
+                                               const TreeWind* wind) {
     assert(count >= 1 && count <= kMaxLevelsOfDetail);
     std::vector<LevelOfDetail> out(static_cast<std::size_t>(count > 1 ? count - 1 : 0));
     if (out.empty())
         return out;
-    const LodSkeleton skeleton = buildLodSkeleton(segments, levels, shapes, rnd, leaves, workers);
+    const LodSkeleton skeleton =
+        buildLodSkeleton(segments, levels, shapes, rnd, leaves, workers, wind != nullptr);
     const int64_t full = fullModelTriangles(skeleton);
     // One level a thread: the levels share nothing but the skeleton.
     const unsigned threads = workers == kCallerThreadOnly ? 1u : static_cast<unsigned>(out.size());
     std::vector<std::exception_ptr> failed(out.size());
     auto make = [&](std::size_t i) {
         try {
-            out[i] = buildLevelOfDetail(segments, skeleton, static_cast<int>(i) + 1, full);
+            out[i] = buildLevelOfDetail(segments, skeleton, static_cast<int>(i) + 1, full, wind);
         } catch (...) {
             failed[i] = std::current_exception();
         }

@@ -20,6 +20,7 @@
 #include "export/lod/lod_skeleton.h"
 #include "export/mesh/plant_workers.h"
 #include "export/plant_options.h"
+#include "export/wind/tree_wind.h"
 #include "grow/segment.h"
 #include "tree/leaf_shape.h"
 #include "tree/level_list.h"
@@ -39,17 +40,20 @@ struct LevelOfDetail {
 int64_t fullModelTriangles(const LodSkeleton& skeleton);
 
 // Level `level` (1 .. kMaxLevelsOfDetail - 1) of the skeleton's tree, whose
-// full model has `full_triangles`.
+// full model has `full_triangles`. With `wind` (the tree's), the meshes
+// carry every vertex's wind (lod_wind.h), which needs the skeleton's leaf
+// places; the meshes themselves are the same either way.
 LevelOfDetail buildLevelOfDetail(const SegmentList& segments, const LodSkeleton& skeleton,
-                                 int level, int64_t full_triangles);
+                                 int level, int64_t full_triangles, const TreeWind* wind = nullptr);
 
 // Levels 1 .. count - 1 of the tree as a plant with `options.leaves` meshes
 // it from `rnd` (which is not changed), made side by side on up to
-// `workers` threads; the meshes do not depend on how many. Throws as the
-// meshing does.
+// `workers` threads; the meshes do not depend on how many. With `wind`,
+// their wind data too. Throws as the meshing does.
 std::vector<LevelOfDetail> buildLevelsOfDetail(const SegmentList& segments, const LevelList& levels,
                                                const LeafShapes& shapes, const Random& rnd,
                                                LeafForm leaves, int count,
-                                               unsigned workers = kMachineWorkers);
+                                               unsigned workers = kMachineWorkers,
+                                               const TreeWind* wind = nullptr);
 
 }  // namespace vimble

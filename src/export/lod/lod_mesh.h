@@ -12,6 +12,7 @@
 
 #include "export/mesh/mesh_source.h"
 #include "export/mesh/wood_texture.h"
+#include "export/wind/wind_channels.h"
 #include "grow/segment.h"
 
 namespace vimble {
@@ -23,9 +24,39 @@ struct LodVertex {
     std::array<float, 2> uv{};
 };
 
+// The wind of a vertex of a lighter level (lod_wind.h): what is its own,
+// and the branch or leaf whose phase, depth and pivots it shares, which are
+// kept once for all its vertices (a level may have millions).
+struct LodWindVertex {
+    float sway = 0;
+    float flutter = 0;
+    uint32_t source = 0;  // in LodMesh::wind_sources
+};
+
+struct LodWindSource {
+    float phase = 0;
+    float depth = 0;
+    TPoint3D pivot;
+    TPoint3D parent_pivot;
+};
+
 struct LodMesh {
     std::vector<LodVertex> vertices;
     std::vector<uint32_t> indices;  // three a triangle, wound counter-clockwise from outside
+    // With wind data, one a vertex, and what they share; both empty without.
+    std::vector<LodWindVertex> wind;
+    std::vector<LodWindSource> wind_sources;
+
+    // The whole wind of vertex `i` of a mesh with wind data.
+    WindVertex windOf(std::size_t i) const {
+        const LodWindVertex& v = wind[i];
+        const LodWindSource& s = wind_sources[v.source];
+        WindVertex w;
+        w.channels = {v.sway, s.phase, s.depth, v.flutter};
+        w.pivot = s.pivot;
+        w.parent_pivot = s.parent_pivot;
+        return w;
+    }
 
     int64_t triangles() const { return static_cast<int64_t>(indices.size() / 3); }
     bool empty() const { return indices.empty(); }

@@ -12,6 +12,7 @@
 
 #include "export/mesh/block_pipeline.h"
 #include "export/mesh/branch_walk.h"
+#include "export/mesh/leaf_placement.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/mesh/mesh_source.h"
 #include "export/pictures/model_pictures.h"
@@ -86,14 +87,23 @@ double hullPerimeter(std::span<const TPoint3D> points) {
     return perimeter;
 }
 
+// A leaf's frame and, where the walk gives them, its anchor: one record of
+// the leaves' block.
+struct PlacedLeaf {
+    LodLeaf frame;
+    LeafAnchor anchor;
+};
+
 // Takes every leaf of a run as its card, the outline's box, whose four
 // corners give the leaf's frame, and every ring of its branches as the
 // radius its outline gives, and hands both over as the bytes of the run's
-// blocks: the leaves in the block, the rings in the side block.
+// blocks: the leaves (with their anchors) in the block, the rings in the
+// side block.
 class LeafFrames final : public MeshVisitor {
   public:
     LeafFrames(const LeafBox& box, ByteBlock& out, ByteBlock& rings)
         : box_(box), out_(out), rings_(rings) {}
+    void leafAnchor(const LeafAnchor& a) override { anchor_ = a; }
     void woodBranch(const WoodBranch& b) override {
         const auto sides = static_cast<std::size_t>(b.sides);
         for (int64_t r = 0; r < b.segment_count; ++r) {
@@ -118,10 +128,12 @@ class LeafFrames final : public MeshVisitor {
         leaf.origin = {p.X - box_.x_min * leaf.across.X - box_.y_min * leaf.up.X,
                        p.Y - box_.x_min * leaf.across.Y - box_.y_min * leaf.up.Y,
                        p.Z - box_.x_min * leaf.across.Z - box_.y_min * leaf.up.Z};
-        out_.append(&leaf, sizeof leaf);
+        const PlacedLeaf placed{leaf, anchor_};
+        out_.append(&placed, sizeof placed);
     }
 
   private:
+    LeafAnchor anchor_;
     LeafBox box_;
     ByteBlock& out_;
     ByteBlock& rings_;
@@ -154,7 +166,7 @@ double LodSkeleton::size() const {
 
 LodSkeleton buildLodSkeleton(const SegmentList& segments, const LevelList& levels,
                              const LeafShapes& shapes, const Random& rnd, LeafForm form,
-                             unsigned workers) {
+                             unsigned workers, bool places) {
     LodSkeleton s;
     constexpr double inf = std::numeric_limits<double>::infinity();
     s.min = {inf, inf, inf};
@@ -175,13 +187,19 @@ LodSkeleton buildLodSkeleton(const SegmentList& segments, const LevelList& level
     const LeafShapes cards = leafShapesFor(levels, shapes, LeafForm::kCard);
     MeshSource source(segments, levels, cards, rnd);
     BlockPipeline gather(
-        [&s](const ByteBlock& b) {
-            assert(b.size() % sizeof(LodLeaf) == 0);
-            if (b.empty())
-                return;
-            const std::size_t at = s.leaves.size();
-            s.leaves.resize(at + b.size() / sizeof(LodLeaf));
-            std::memcpy(static_cast<void*>(s.leaves.data() + at), b.data(), b.size());
+        [&s, places](const ByteBlock& b) {
+            assert(b.size() % sizeof(PlacedLeaf) == 0);
+            const std::size_t n = b.size() / sizeof(PlacedLeaf);
+            for (std::size_t i = 0; i < n; ++i) {
+                PlacedLeaf placed;
+                std::memcpy(static_cast<void*>(&placed), b.data() + i * sizeof placed,
+                            sizeof placed);
+                s.leaves.push_back(placed.frame);
+                if (places)
+                    s.places.push_back({static_cast<uint32_t>(placed.anchor.first_segment),
+                                        static_cast<uint32_t>(placed.anchor.segment),
+                                        placed.anchor.along});
+            }
         },
         workers,
         [&s](const ByteBlock& b) {
@@ -192,13 +210,16 @@ LodSkeleton buildLodSkeleton(const SegmentList& segments, const LevelList& level
             s.radius.resize(at + b.size() / sizeof(double));
             std::memcpy(s.radius.data() + at, b.data(), b.size());
         });
-    source.walkInRuns(kWoodPositions | (own ? unsigned{kLeaves} : 0u), gather,
+    const unsigned leaf_parts =
+        own ? unsigned{kLeaves} | (places ? unsigned{kLeafAnchors} : 0u) : 0u;
+    source.walkInRuns(kWoodPositions | leaf_parts, gather,
                       [box](MeshRun& run, ByteBlock& out, ByteBlock& side) {
                           LeafFrames frames(box, out, side);
                           run.walk(frames);
                       });
     gather.drain();
     assert(s.radius.size() == segments.size());
+    assert(!places || s.places.size() == s.leaves.size());
 
     std::vector<int32_t> branch_of(segments.size(), -1);
     for (std::size_t first = kFirstMeshedSegment; first < segments.size();) {

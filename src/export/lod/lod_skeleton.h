@@ -46,6 +46,14 @@ struct LodLeaf {
     }
 };
 
+// Where a leaf grows, as its wind needs it (a LeafAnchor without what a
+// lighter level's leaf has of its own), in a third of the room.
+struct LodLeafPlace {
+    uint32_t first_segment = 0;  // of its twig
+    uint32_t segment = 0;        // the twig's segment it grows on
+    double along = 0;            // how far along that segment
+};
+
 struct LodSkeleton {
     std::vector<LodBranch> branches;  // in segment order: a parent before its branches
     // For each segment, the radius of a round ring as wide on average as the
@@ -54,8 +62,11 @@ struct LodSkeleton {
     // hull (0 for a segment without corners, and the root stub).
     std::vector<double> radius;
     std::vector<LodLeaf> leaves;  // in the order the full model has them
-    TLeafShape outline;           // every leaf's, as the full model meshes it
-    bool card_leaves = false;     // the full model's leaves are cards
+    // Where each leaf grows, in the same order, for the wind of the lighter
+    // levels; empty unless asked for.
+    std::vector<LodLeafPlace> places;
+    TLeafShape outline;        // every leaf's, as the full model meshes it
+    bool card_leaves = false;  // the full model's leaves are cards
     // How much of the outline's box the leaf itself covers (its picture's
     // alpha cuts a card to it).
     double leaf_area_share = 1;
@@ -71,9 +82,10 @@ struct LodSkeleton {
 // Walks the tree as the full model with leaves in `form` does: `shapes` is
 // the tree's own table and `rnd` the generator the model starts from, which
 // this does not change; `workers` as for the writers (the skeleton does not
-// depend on it). Throws as MeshSource does.
+// depend on it). With `places`, where every leaf grows too. Throws as
+// MeshSource does.
 LodSkeleton buildLodSkeleton(const SegmentList& segments, const LevelList& levels,
                              const LeafShapes& shapes, const Random& rnd, LeafForm form,
-                             unsigned workers = kMachineWorkers);
+                             unsigned workers = kMachineWorkers, bool places = false);
 
 }  // namespace vimble

@@ -68,8 +68,10 @@ void simplifyMeshSloppy(LodMesh& mesh, int64_t target) {
 }
 
 void optimizeMeshOrder(LodMesh& mesh) {
+    assert(mesh.wind.empty() || mesh.wind.size() == mesh.vertices.size());
     if (mesh.indices.empty()) {
         mesh.vertices.clear();
+        mesh.wind.clear();
         return;
     }
     meshopt_optimizeVertexCache(mesh.indices.data(), mesh.indices.data(), mesh.indices.size(),
@@ -84,6 +86,16 @@ void optimizeMeshOrder(LodMesh& mesh) {
     meshopt_remapIndexBuffer(mesh.indices.data(), mesh.indices.data(), mesh.indices.size(),
                              remap.data());
     mesh.vertices.swap(vertices);
+    // The wind goes with its vertices, copied once the old corners are
+    // gone, so that the copies do not add up.
+    std::vector<LodVertex>().swap(vertices);
+    if (!mesh.wind.empty()) {
+        std::vector<LodWindVertex> wind(used);
+        for (std::size_t i = 0; i < remap.size(); ++i)
+            if (remap[i] != ~0u)
+                wind[remap[i]] = mesh.wind[i];
+        mesh.wind.swap(wind);
+    }
 }
 
 }  // namespace vimble
