@@ -4,13 +4,12 @@
 #include <array>
 #include <cassert>
 #include <cmath>
-#include <limits>
 #include <optional>
-#include <unordered_map>
 
 #include "export/lod/branch_reduction.h"
 #include "export/lod/leaf_merging.h"
 #include "export/lod/lod_mesh.h"
+#include "export/lod/lod_wind.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/mesh/mesh_source.h"
 #include "export/mesh/wood_texture.h"
@@ -77,9 +76,9 @@ void planLightWood(const SegmentList& segments, const LodSkeleton& skeleton, dou
 // segment it sits at the end of, as the full model's rings.
 void buildWood(const SegmentList& segments, const LodSkeleton& skeleton,
                const std::vector<BranchPlan>& plans, const TreeWind* wind, LightLevel& out) {
-    std::optional<BranchChain> chain;
+    std::optional<LodWind> lod_wind;
     if (wind)
-        chain.emplace(*wind);
+        lod_wind.emplace(*wind, skeleton);
     WoodBranch branch;
     WoodTexture texture;
     LodMesh tube;
@@ -96,26 +95,14 @@ void buildWood(const SegmentList& segments, const LodSkeleton& skeleton,
             out.wood.vertices.push_back(meshVertex(v));
         for (const uint32_t k : tube.indices)
             out.wood.indices.push_back(base + k);
-        if (!chain)
+        if (!lod_wind)
             continue;
-        // The tube's corners: each ring with its seam column, then the caps
-        // it has, each on copies of its ring's corners.
-        const std::size_t first = skeleton.branches[i].first_segment;
-        const WindBranch& b = chain->branch(first);
-        const auto sides = static_cast<std::size_t>(plan.sides);
-        for (const uint32_t ring : plan.rings)
-            out.wood_wind.insert(out.wood_wind.end(), sides + 1,
-                                 windAttributesOf(ringWind(*wind, b, first + ring)));
-        if (sides >= 3) {
-            if (plan.start_cap)
-                out.wood_wind.insert(
-                    out.wood_wind.end(), sides,
-                    windAttributesOf(ringWind(*wind, b, first + plan.rings.front())));
-            if (plan.end_cap)
-                out.wood_wind.insert(
-                    out.wood_wind.end(), sides,
-                    windAttributesOf(ringWind(*wind, b, first + plan.rings.back())));
-        }
+        tube.wind.clear();
+        tube.wind_sources.clear();
+        lod_wind->tube(i, plan, tube);
+        assert(tube.wind.size() == tube.vertices.size());
+        for (std::size_t k = 0; k < tube.wind.size(); ++k)
+            out.wood_wind.push_back(windAttributesOf(tube.windOf(k)));
         assert(out.wood_wind.size() == out.wood.vertices.size());
     }
 }
@@ -140,72 +127,6 @@ double lightLeafCube(const LodSkeleton& skeleton, double pixel, int64_t per_leaf
     return large;
 }
 
-// The cubes of mergeLeaves: the one that holds a point.
-struct CubeKey {
-    const LodSkeleton& skeleton;
-    double cube;
-    std::array<int64_t, 3> of(const TPoint3D& p) const {
-        return {static_cast<int64_t>(std::floor((p.X - skeleton.min.X) / cube)),
-                static_cast<int64_t>(std::floor((p.Y - skeleton.min.Y) / cube)),
-                static_cast<int64_t>(std::floor((p.Z - skeleton.min.Z) / cube))};
-    }
-    static uint64_t packed(const std::array<int64_t, 3>& c) {
-        constexpr uint64_t kMask = 0x1fffff;
-        return (static_cast<uint64_t>(c[0]) & kMask) | (static_cast<uint64_t>(c[1]) & kMask) << 21 |
-               (static_cast<uint64_t>(c[2]) & kMask) << 42;
-    }
-};
-
-// For each merged leaf, the leaf of the full model it stands for: the one
-// nearest its middle among those in its cube, which is the one it is
-// turned as.
-class LeafOfCube {
-  public:
-    LeafOfCube(const LodSkeleton& skeleton, double cube) : key_{skeleton, cube} {
-        const LeafBox box = leafTextureBox(skeleton.outline);
-        middle_x_ = 0.5 * (box.x_min + box.x_max);
-        middle_y_ = 0.5 * (box.y_min + box.y_max);
-        for (std::size_t i = 0; i < skeleton.leaves.size(); ++i)
-            cubes_[CubeKey::packed(key_.of(middleOf(skeleton.leaves[i])))].push_back(
-                static_cast<uint32_t>(i));
-    }
-
-    std::size_t nearest(const LodLeaf& merged) const {
-        const TPoint3D m = middleOf(merged);
-        const std::array<int64_t, 3> at = key_.of(m);
-        std::size_t best = 0;
-        double best_distance = std::numeric_limits<double>::infinity();
-        // Its own cube first; the neighbours only where rounding put its
-        // middle across a face.
-        for (int ring = 0; ring <= 1 && !std::isfinite(best_distance); ++ring)
-            for (int64_t dx = -ring; dx <= ring; ++dx)
-                for (int64_t dy = -ring; dy <= ring; ++dy)
-                    for (int64_t dz = -ring; dz <= ring; ++dz) {
-                        const auto found =
-                            cubes_.find(CubeKey::packed({at[0] + dx, at[1] + dy, at[2] + dz}));
-                        if (found == cubes_.end())
-                            continue;
-                        for (const uint32_t i : found->second) {
-                            const TPoint3D o = middleOf(key_.skeleton.leaves[i]);
-                            const double d = std::hypot(o.X - m.X, o.Y - m.Y, o.Z - m.Z);
-                            if (d < best_distance) {
-                                best_distance = d;
-                                best = i;
-                            }
-                        }
-                    }
-        return best;
-    }
-
-  private:
-    TPoint3D middleOf(const LodLeaf& leaf) const { return leaf.at(middle_x_, middle_y_); }
-
-    CubeKey key_;
-    double middle_x_ = 0;
-    double middle_y_ = 0;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> cubes_;
-};
-
 // The merged leaves, and with `wind` each corner's: the twig and place of
 // the leaf it stands for, its own base as the pivot and flutter.
 void buildLeaves(const LodSkeleton& skeleton, double pixel, const TreeWind* wind,
@@ -215,16 +136,16 @@ void buildLeaves(const LodSkeleton& skeleton, double pixel, const TreeWind* wind
     if (per_leaf == 0 || skeleton.leaves.empty())
         return;
     const double cube = lightLeafCube(skeleton, pixel, per_leaf, kLightLeafTriangles);
-    const std::vector<LodLeaf> merged = mergeLeaves(skeleton, cube);
+    // With wind, each merged leaf takes the place on its twig of the leaf
+    // of the full model it is turned as.
+    std::vector<uint32_t> stands_for;
+    const std::vector<LodLeaf> merged = mergeLeaves(skeleton, cube, wind ? &stands_for : nullptr);
     const auto uv = outlineTexCoords(shape);
     const std::size_t points = static_cast<std::size_t>(shape.LastPoint) + 1;
     std::optional<BranchChain> chain;
-    std::optional<LeafOfCube> stands_for;
     if (wind) {
         assert(anchors.size() == skeleton.leaves.size());
         chain.emplace(*wind);
-        if (cube > 0)
-            stands_for.emplace(skeleton, cube);
     }
     std::array<TPoint3D, kLeafSlots> corners{};
     out.leaves.vertices.reserve(merged.size() * points);
@@ -248,7 +169,7 @@ void buildLeaves(const LodSkeleton& skeleton, double pixel, const TreeWind* wind
         ++out.leaves.polygons;
         if (!chain)
             continue;
-        LeafAnchor anchor = anchors[stands_for ? stands_for->nearest(leaf) : m];
+        LeafAnchor anchor = anchors[stands_for[m]];
         anchor.stalk = leaf.origin;  // the outline's base
         const LeafWind w = leafWind(*wind, chain->branch(anchor.first_segment), anchor, outline);
         for (std::size_t j = 0; j < points; ++j)
