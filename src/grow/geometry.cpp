@@ -80,10 +80,15 @@ TPoint3D OffsetPoint(const TPoint3D& p, double d, double phi, double theta) {
 }
 
 TPoint3D RingPoint(const TPoint3D& c, double a, double r, double phi, double theta) {
+    return RingPoint(c, a, r, phi, std::cos(theta), std::sin(theta));
+}
+
+TPoint3D RingPoint(const TPoint3D& c, double a, double r, double phi, double theta_cos,
+                   double theta_sin) {
     const double u = r * std::cos(a - phi);
     const double v = r * std::sin(a - phi);
-    const double w = -u * std::sin(theta);
-    const double u2 = u * std::cos(theta);
+    const double w = -u * theta_sin;
+    const double u2 = u * theta_cos;
     const double h = std::sqrt(u2 * u2 + v * v);
     const double alpha = VectorAngle(u2, v) + phi;
     return {c.X + h * std::cos(alpha), c.Y + h * std::sin(alpha), c.Z + w};

@@ -29,5 +29,9 @@ double VectorAngle(double a, double b);
 Angles SegmentAngles(const TPoint3D& p1, const TPoint3D& p2);
 TPoint3D OffsetPoint(const TPoint3D& p, double d, double phi, double theta);
 TPoint3D RingPoint(const TPoint3D& c, double a, double r, double phi, double theta);
+// RingPoint given the cosine and sine of theta, for callers that hold them
+// already: the same point to the last bit.
+TPoint3D RingPoint(const TPoint3D& c, double a, double r, double phi, double theta_cos,
+                   double theta_sin);
 
 }  // namespace vimble

@@ -11,6 +11,7 @@
 #include "grow/geometry.h"
 #include "tree/error.h"
 #include "tree/numeric.h"
+#include "tree/real48_rounding.h"
 
 namespace vimble {
 
@@ -45,7 +46,7 @@ long double leafCounter(long double x, int level_number, const What& what) {
         throw levelError(level_number,
                          what() + " is " + formatGeneral(x) + ", beyond a 6-byte real",
                          kFloatingPointOverflow);
-    return roundToReal48(x);
+    return roundedToReal48(x);
 }
 
 // The integer part of x (|x| < 2^31), truncated toward zero. A long double
@@ -279,7 +280,7 @@ void LeafPlacer::placeLeaf(std::size_t segment, const TLevel& level, int level_n
     const TPoint3D& s = g.StartPoint;
     const TPoint3D p{s.X + along * f.beta_sin * f.step_sin, s.Y + along * f.beta_sin * f.step_cos,
                      s.Z + along * f.beta_cos};
-    const TPoint3D base = RingPoint(p, sigma, dist, f.alpha, f.beta);
+    const TPoint3D base = RingPoint(p, sigma, dist, f.alpha, f.beta_cos, f.beta_sin);
     if (anchors_)
         anchors_->leafAnchor({segment, along, base});
 
