@@ -58,27 +58,11 @@ void CobRowText::vertex(const TPoint3D& p) {
     advance(end);
 }
 
-char* CobRowText::cachedReal(double x, char* out) {
-    const auto bits = std::bit_cast<uint64_t>(x);
-    CachedReal& entry = tex_cache_[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
-    if (entry.bits == bits) {
-        std::memcpy(out, entry.text, sizeof entry.text);  // the row has room past it
-        return out + entry.size;
-    }
-    char* const end = formatCobReal(x, out);
-    const auto size = static_cast<std::size_t>(end - out);
-    if (size <= sizeof entry.text) {
-        entry.bits = bits;
-        entry.size = size;
-        std::memcpy(entry.text, out, size);
-    }
-    return end;
-}
-
 void CobRowText::texVertex(double u, double v) {
-    char* end = cachedReal(u, room());
+    const auto spell = [](double x, char* to) { return formatCobReal(x, to); };
+    char* end = tex_cache_.put(u, room(), spell);
     *end++ = ' ';
-    end = cachedReal(v, end);
+    end = tex_cache_.put(v, end, spell);
     *end++ = '\n';
     advance(end);
 }

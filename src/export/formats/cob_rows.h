@@ -8,6 +8,7 @@
 
 #include "export/formats/cob_real.h"
 #include "export/formats/decimal_digits.h"
+#include "export/formats/real_text_cache.h"
 #include "export/mesh/block_pipeline.h"
 #include "export/mesh/mesh_sink.h"
 
@@ -42,15 +43,8 @@ class CobRowText final : public VertexSink, public TexVertexSink, public FaceSin
     void advance(char* row_end) { out_.endAt(row_end); }
 
     ByteBlock& out_;
-    // Texts of recent texture coordinates: U repeats around every ring of a
-    // branch and V is the same all around a ring, so most are found here.
-    struct CachedReal {
-        uint64_t bits = ~uint64_t{0};  // a NaN, which is never stored
-        std::size_t size = 0;
-        char text[16];
-    };
-    char* cachedReal(double x, char* out);
-    std::array<CachedReal, 256> tex_cache_{};
+    // Texts of recent texture coordinates, which repeat along the wood.
+    RealTextCache tex_cache_;
 
     // The digits of the previous side face's second and third corners;
     // none at first (no corner is -2 or, one further, -1).

@@ -16,6 +16,7 @@
 
 #include "export/formats/cob_rows.h"
 #include "export/formats/model_materials.h"
+#include "export/formats/real_text_cache.h"
 #include "export/formats/text_rows.h"
 #include "export/lod/impostor_level.h"
 #include "export/lod/level_of_detail.h"
@@ -74,46 +75,16 @@ char* putCorner(char* out, int64_t v, int64_t vt, int64_t vn) {
 
 constexpr std::size_t kRowMaxChars = 3 + kVertexRowMaxChars + 1;
 
-// Texts of recent texture coordinates of the wood's sides: U repeats around
-// every ring of a branch and V is the same all along a ring, so most are
-// copied from here instead of spelled again.
-class TexTexts {
-  public:
-    // Writes x as putReal does; the row's room goes on past the text.
-    char* put(double x, char* out) {
-        const auto bits = std::bit_cast<uint64_t>(x);
-        Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
-        if (entry.bits == bits && entry.size != 0) {
-            std::memcpy(out, entry.text, sizeof entry.text);
-            return out + entry.size;
-        }
-        char* const end = putReal(out, x);
-        const auto size = static_cast<std::size_t>(end - out);
-        if (size <= sizeof entry.text) {
-            entry.bits = bits;
-            entry.size = size;
-            std::memcpy(entry.text, out, size);
-        }
-        return end;
-    }
-
-    char* putRow(char* out, const TexCoord& t) {
-        char* p = putText(out, "vt ");
-        p = put(t.u, p);
-        *p++ = ' ';
-        p = put(t.v, p);
-        *p++ = '\n';
-        return p;
-    }
-
-  private:
-    struct Entry {
-        uint64_t bits = 0;
-        std::size_t size = 0;  // 0: empty
-        char text[16];
-    };
-    std::array<Entry, 256> entries_{};
-};
+// A wood texture coordinate's row, its numbers copied where they repeat.
+char* putTexRow(char* out, const TexCoord& t, RealTextCache& texts) {
+    const auto spell = [](double x, char* to) { return putReal(to, x); };
+    char* p = putText(out, "vt ");
+    p = texts.put(t.u, p, spell);
+    *p++ = ' ';
+    p = texts.put(t.v, p, spell);
+    *p++ = '\n';
+    return p;
+}
 
 // A ring corner's v, vt and vn rows and its side face take about 150 bytes.
 constexpr int64_t kBytesPerCorner = 150;
@@ -135,7 +106,7 @@ class WoodRows {
             out_.endAt(putRow(out_.room(kRowMaxChars), "v ", axes_.point(c)));
         woodTextureOf(w, texture_);
         for (const TexCoord& t : texture_.sides)
-            out_.endAt(tex_texts_.putRow(out_.room(kRowMaxChars), t));
+            out_.endAt(putTexRow(out_.room(kRowMaxChars), t, tex_texts_));
         for (const TexCoord& t : texture_.start_cap)
             out_.endAt(putTexRow(out_.room(kRowMaxChars), t));
         for (const TexCoord& t : texture_.end_cap)
@@ -190,7 +161,7 @@ class WoodRows {
     int64_t first_normal_;  // 0-based, of the branch's first corner
     int64_t first_tex_;     // 0-based, of the branch's first texture vertex
     WoodTexture texture_;
-    TexTexts tex_texts_;
+    RealTextCache tex_texts_;
 };
 
 // Where the leaf object's numbers start in the file, 1-based.
