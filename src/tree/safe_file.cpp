@@ -219,6 +219,28 @@ void SafeFileWriter::put(char c) {
     buffer_.push_back(c);
 }
 
+void SafeFileWriter::writeAt(uint64_t offset, const void* data, std::size_t size) {
+    assert(!finished_ && "write after commit");
+    assert(!in_place_ && "a pipe or a device cannot be written back into");
+    assert(offset <= written_ + buffer_.size() && size <= written_ + buffer_.size() - offset);
+    // The bytes then all lie in the file. Pages the pacing has written back
+    // or let go are only read back and written again: it drops clean pages
+    // alone, so nothing written here is lost.
+    flushBuffer();
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Cannot write");
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+}
+
 void SafeFileWriter::finish() {
     assert(!finished_ && "finish twice");
     finished_ = true;

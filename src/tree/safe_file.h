@@ -54,6 +54,11 @@ class SafeFileWriter {
     void write(const void* data, std::size_t size);
     void write(std::string_view text) { write(text.data(), text.size()); }
     void put(char c);
+    // Overwrites `size` bytes already written, from `offset` on: for a
+    // header whose numbers are known only once the data after it is
+    // written. Checked as write() is; not for a pipe or a device (inPlace()),
+    // and only before commit().
+    void writeAt(uint64_t offset, const void* data, std::size_t size);
 
     // finish() and replace(): throws on failure, leaving the target as it
     // was (a pipe or device has had what was written).

@@ -3,15 +3,19 @@
 // indices, and what a failed export leaves on disk.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "export/export_fixtures.h"
 #include "export/export_model.h"
@@ -349,6 +353,49 @@ SmallTree straightBranch(int segments, int8_t sides = 6) {
 
 // Indices switch to 32 bits past 65,535 vertices; a writer that kept 16
 // bits there would wrap the indices and tear the mesh.
+// A glb of one level is written meshes first, its JSON last into room kept
+// at its start; into a pipe, which takes its bytes in order, the header
+// comes first, and so it does for a tree whose twigs grow no leaves, which
+// the counts cannot tell before the walk. Either way the file holds the
+// same glTF: the same JSON but for the blanks between its tokens, and the
+// same binary chunk.
+TEST_F(ModelWritersTest, GlbHoldsTheSameWrittenHeaderLastOrFirst) {
+    SmallTree no_twigs;
+    for (int i = 0; i < 3; ++i)
+        no_twigs.levels.AddLevel(GeneratorSettings{}.Deviation);
+    no_twigs.levels[0].ChildMin = no_twigs.levels[0].ChildMax = 4;
+    no_twigs.levels[1].ChildMin = no_twigs.levels[1].ChildMax = 0;
+    no_twigs.levels[2].LeafNumber = 6;
+    InitLeafShapes(no_twigs.shapes);
+    Random rnd(11);
+    GrowTree(no_twigs.levels, no_twigs.segments, rnd);
+    const struct {
+        SmallTree tree;
+        bool header_first;  // in a file as well
+    } cases[] = {{threeLevelTree(), false}, {no_twigs, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header_first ? "no leaves" : "leaves");
+        const std::string in_file = plant(ModelFormat::Glb, c.tree, "tree.glb");
+        const std::string path = out_ / "pipe.glb";
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        std::string in_pipe;
+        std::thread reader([&path, &in_pipe] {
+            std::ifstream pipe(path, std::ios::binary);
+            in_pipe.assign(std::istreambuf_iterator<char>(pipe), {});
+        });
+        Random seed(5);
+        ExportModel(ModelFormat::Glb, path, c.tree.segments, c.tree.levels, c.tree.shapes, seed);
+        reader.join();
+        std::filesystem::remove(path);
+        const Glb file(in_file);
+        const Glb piped(in_pipe);
+        EXPECT_EQ(file.json, piped.json);
+        EXPECT_TRUE(file.bin == piped.bin);
+        EXPECT_EQ(in_file == in_pipe, c.header_first);
+        EXPECT_EQ(file.json["nodes"][2].contains("mesh"), !c.header_first);
+    }
+}
+
 TEST_F(ModelWritersTest, GlbIndicesWidenPast65535Vertices) {
     const struct {
         int segments;

@@ -87,6 +87,23 @@ TEST_F(SafeFile, ALinkThatLoopsIsRefused) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "a.dat"));
 }
 
+// A header written last goes back over bytes written before it: those in
+// the file already and those still in the writer's buffer alike.
+TEST_F(SafeFile, BytesWrittenAtAnEarlierPlaceReplaceThoseThere) {
+    const std::string target = path("header.bin");
+    std::string expected(300000, 'a');  // beyond the writer's buffer
+    expected += "buffered";
+    SafeFileWriter writer(target);
+    writer.write(expected);
+    writer.writeAt(0, "HEAD", 4);
+    writer.writeAt(300000, "BUFF", 4);
+    writer.write("!");
+    writer.commit();
+    expected.replace(0, 4, "HEAD");
+    expected.replace(300000, 4, "BUFF");
+    EXPECT_EQ(readWholeFile(target), expected + "!");
+}
+
 TEST_F(SafeFile, AReplacedFileKeepsItsPermissionBits) {
     for (unsigned mode : {0600u, 0640u, 0755u, 0444u}) {
         SCOPED_TRACE(mode);

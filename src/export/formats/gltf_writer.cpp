@@ -1,12 +1,15 @@
 #include "export/formats/gltf_writer.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -123,6 +126,15 @@ Vec3 unitAxes(const TPoint3D& n) {
     return {static_cast<float>(n.X), static_cast<float>(n.Z), static_cast<float>(-n.Y)};
 }
 
+// The lower and the higher of two numbers, -0 taken as below +0, so that
+// bounds folded in any order come out the same.
+double lower(double a, double b) {
+    return a < b || (a == b && std::signbit(a)) ? a : b;
+}
+double higher(double a, double b) {
+    return a > b || (a == b && !std::signbit(a)) ? a : b;
+}
+
 // Bounds in the model's numbers, turned but not lifted or rounded: both
 // are monotonic, so the bounds of the file's points are these, lifted and
 // rounded in turn.
@@ -133,14 +145,14 @@ struct Box {
               -std::numeric_limits<double>::infinity()};
     void add(const Vec3d& v) {
         for (std::size_t i = 0; i < 3; ++i) {
-            min[i] = std::fmin(min[i], v[i]);
-            max[i] = std::fmax(max[i], v[i]);
+            min[i] = lower(min[i], v[i]);
+            max[i] = higher(max[i], v[i]);
         }
     }
     void add(const Box& box) {
         for (std::size_t i = 0; i < 3; ++i) {
-            min[i] = std::fmin(min[i], box.min[i]);
-            max[i] = std::fmax(max[i], box.max[i]);
+            min[i] = lower(min[i], box.min[i]);
+            max[i] = higher(max[i], box.max[i]);
         }
     }
 };
@@ -272,6 +284,11 @@ struct MeshVertices final : MeshVisitor {
     bool parent_pivots = false;
     std::vector<WindVertex> ring_wind;
     std::vector<FileWind> rings;  // ring_wind as the file holds it
+    // The bounds of the points written, when the header is written after
+    // them.
+    bool measure = false;
+    Box wood_box;
+    Box leaf_box;
     MeshVertices(ByteBlock& wood_block, ByteBlock& leaf_block, double foot_height,
                  const LeafTex& tex, bool with_tangents, const TreeWind* tree_wind,
                  WindLayout wind_layout, bool with_parent_pivots)
@@ -287,11 +304,13 @@ struct MeshVertices final : MeshVisitor {
     }
     void woodVertex(const TPoint3D& p, const Vec3& normal, const TPoint3D& tangent,
                     const TexCoord& t, std::size_t ring) {
+        const Vec3d at = gltfAxes(p);
+        if (measure)
+            wood_box.add(at);
         if (tangents)
-            wood.vertex(filePoint(gltfAxes(p), foot, kWoodPart), normal, unitAxes(tangent),
-                        fileTex(t));
+            wood.vertex(filePoint(at, foot, kWoodPart), normal, unitAxes(tangent), fileTex(t));
         else
-            wood.vertex(filePoint(gltfAxes(p), foot, kWoodPart), normal, fileTex(t));
+            wood.vertex(filePoint(at, foot, kWoodPart), normal, fileTex(t));
         if (wind)
             wood.wind(rings[ring], parent_pivots);
     }
@@ -351,7 +370,10 @@ struct MeshVertices final : MeshVisitor {
             corner_wind = fileWind(leaf_wind.stalk, layout, parent_pivots, foot, kLeafPart);
         }
         for (std::size_t j = 0; j < points.size(); ++j) {
-            leaves.vertex(filePoint(gltfAxes(points[j]), foot, kLeafPart), normal, leaf_tex[j]);
+            const Vec3d at = gltfAxes(points[j]);
+            if (measure)
+                leaf_box.add(at);
+            leaves.vertex(filePoint(at, foot, kLeafPart), normal, leaf_tex[j]);
             if (wind) {
                 WindChannels channels = leaf_wind.stalk.channels;
                 channels.flutter = leaf_wind.flutter[j];
@@ -373,6 +395,7 @@ struct WoodIndices final : MeshVisitor {
     BinaryOut out;
     bool wide;
     int64_t base;  // the branch's first vertex in the file's wood mesh
+    int64_t triangles = 0;
     WoodIndices(ByteBlock& block, bool w, const BranchRun& run)
         // Every branch before has its rings, their seam columns and two caps
         // of copied corners.
@@ -402,6 +425,7 @@ struct WoodIndices final : MeshVisitor {
             forEachTriangle(corners, [&](std::size_t i, std::size_t j, std::size_t k) {
                 for (const std::size_t at : {i, j, k})
                     out.index(f.cap ? cap + static_cast<int64_t>(at) : side_at[at], wide);
+                ++triangles;
             });
             if (f.cap)
                 next_cap += f.count;
@@ -451,13 +475,37 @@ void appendNumber(std::string& s, double x) {
     s.append(text, res.ptr);
 }
 
-void appendVec(std::string& s, const Vec3& v) {
+// A JSON chunk written before the data it describes holds every number
+// that only the data tells at a fixed width, padded with spaces (which JSON
+// allows between its tokens): its length is then known before the data.
+// The widest count or offset a glb holds, 4294967295, and the widest float
+// spelled to read back exactly, -1.2345678901234567e-45.
+constexpr std::size_t kCountWidth = 10;
+constexpr std::size_t kFloatWidth = 24;
+
+void padTo(std::string& s, std::size_t start, std::size_t width) {
+    assert(s.size() - start <= width);
+    s.append(width - std::min(width, s.size() - start), ' ');
+}
+
+// A count, a length or an offset; with `fixed` at its fixed width.
+std::string countText(uint64_t n, bool fixed) {
+    std::string t = std::to_string(n);
+    if (fixed)
+        padTo(t, 0, kCountWidth);
+    return t;
+}
+
+void appendVec(std::string& s, const Vec3& v, bool fixed) {
     s += '[';
     for (std::size_t i = 0; i < 3; ++i) {
         if (i > 0)
             s += ',';
         // The float's own value, spelled so that it reads back exactly.
+        const std::size_t start = s.size();
         appendNumber(s, static_cast<double>(v[i]));
+        if (fixed)
+            padTo(s, start, kFloatWidth);
     }
     s += ']';
 }
@@ -640,8 +688,11 @@ std::string windAttributes(int first, bool parent_pivot) {
            (parent_pivot ? ",\"_PARENT_PIVOT\":" + std::to_string(first + 2) : std::string());
 }
 
+// With `fixed`, the counts, lengths, offsets and bounds at their fixed
+// widths.
 std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* impostor,
-                      const std::vector<PictureLayout>& pictures, uint64_t bin_bytes) {
+                      const std::vector<PictureLayout>& pictures, uint64_t bin_bytes,
+                      bool fixed = false) {
     std::string s;
     s += "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Vimble\"},";
     if (levels.size() > 1)
@@ -666,8 +717,8 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
             images += ',';
             textures += ',';
         }
-        views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(p.offset) +
-                 ",\"byteLength\":" + std::to_string(p.bytes()) + "}";
+        views += "{\"buffer\":0,\"byteOffset\":" + countText(p.offset, fixed) +
+                 ",\"byteLength\":" + countText(p.bytes(), fixed) + "}";
         images += std::string("{\"name\":\"") + p.name + "\",\"bufferView\":" + std::to_string(i) +
                   ",\"mimeType\":\"image/png\"}";
         textures += "{\"sampler\":" + std::to_string(p.repeat ? 0 : 1) +
@@ -710,21 +761,21 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
                              : std::string()) +
                      "},\"indices\":" + std::to_string(a + 3) +
                      ",\"material\":" + std::to_string(m.material_index) + "}]}";
-        views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(m.vertex_offset) +
-                 ",\"byteLength\":" + std::to_string(m.vertexBytes()) +
+        views += "{\"buffer\":0,\"byteOffset\":" + countText(m.vertex_offset, fixed) +
+                 ",\"byteLength\":" + countText(m.vertexBytes(), fixed) +
                  ",\"byteStride\":" + std::to_string(m.stride()) +
                  ",\"target\":" + std::to_string(kTargetArrayBuffer) + "},";
-        views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(m.index_offset) +
-                 ",\"byteLength\":" + std::to_string(m.indexBytes()) +
+        views += "{\"buffer\":0,\"byteOffset\":" + countText(m.index_offset, fixed) +
+                 ",\"byteLength\":" + countText(m.indexBytes(), fixed) +
                  ",\"target\":" + std::to_string(kTargetElementArrayBuffer) + "}";
-        const std::string count = std::to_string(m.vertices);
+        const std::string count = countText(static_cast<uint64_t>(m.vertices), fixed);
         const std::string vertex_view = std::to_string(view);
         accessors += "{\"bufferView\":" + vertex_view +
                      ",\"componentType\":" + std::to_string(kComponentFloat) +
                      ",\"count\":" + count + ",\"type\":\"VEC3\",\"min\":";
-        appendVec(accessors, m.min);
+        appendVec(accessors, m.min, fixed);
         accessors += ",\"max\":";
-        appendVec(accessors, m.max);
+        appendVec(accessors, m.max, fixed);
         accessors += "},{\"bufferView\":" + vertex_view +
                      ",\"byteOffset\":12,\"componentType\":" + std::to_string(kComponentFloat) +
                      ",\"count\":" + count + ",\"type\":\"VEC3\"},{\"bufferView\":" + vertex_view +
@@ -733,7 +784,8 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
                      ",\"count\":" + count + ",\"type\":\"VEC2\"},";
         accessors += "{\"bufferView\":" + std::to_string(view + 1) + ",\"componentType\":" +
                      std::to_string(m.wide() ? kComponentUnsignedInt : kComponentUnsignedShort) +
-                     ",\"count\":" + std::to_string(m.triangles * 3) + ",\"type\":\"SCALAR\"}";
+                     ",\"count\":" + countText(static_cast<uint64_t>(m.triangles * 3), fixed) +
+                     ",\"type\":\"SCALAR\"}";
         accessor += 4;
         if (m.tangents) {
             accessors += ",{\"bufferView\":" + vertex_view +
@@ -771,7 +823,7 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
                  ",\"wrapS\":" + std::to_string(kWrapClampToEdge) +
                  ",\"wrapT\":" + std::to_string(kWrapClampToEdge) + "}]";
         }
-        s += ",\"buffers\":[{\"byteLength\":" + std::to_string(bin_bytes) + "}]";
+        s += ",\"buffers\":[{\"byteLength\":" + countText(bin_bytes, fixed) + "}]";
         s += ",\"bufferViews\":[" + views + "],\"accessors\":[" + accessors + "]";
     }
     s += '}';
@@ -779,10 +831,6 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
     while (s.size() % 4 != 0)
         s += ' ';
     return s;
-}
-
-void putWord(SafeFileWriter& file, uint32_t v) {
-    file.write(&v, 4);
 }
 
 // The leaf triangles: every leaf a fan over its own points. They follow from
@@ -873,6 +921,245 @@ void putLighterIndices(ByteBlock& block, const MeshLayout& m, std::size_t first,
         out.index(m.lighter->indices[i], m.wide());
 }
 
+// The file's two meshes of the full model, laid out from the counts: the
+// wood's from the mesh source, its triangles and the leaves as given.
+struct FullModel {
+    MeshLayout wood{"Wood", {"Bark", kBarkColour, 0.9, false}};
+    MeshLayout leaf{"Leaf", {"Leaf", kLeafColour, 0.6, true}};
+
+    FullModel(const MeshSource& source, bool wind, bool parent_pivots, int64_t wood_triangles,
+              int64_t leaf_total) {
+        wood.wind = wind;
+        wood.parent_pivot = parent_pivots;
+        wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + source.seamCorners() +
+                        2 * source.capCorners();
+        wood.triangles = wood_triangles;
+        leaf.part = kLeafPart;
+        leaf.wind = wind;
+        leaf.parent_pivot = parent_pivots;
+        const int points = source.leafPoints();
+        leaf.vertices = points * leaf_total;
+        leaf.triangles = leaf_total * std::max(points - 2, 0);
+    }
+};
+
+// The pictures of the meshes that are there, in the order the binary chunk
+// holds them; gives the meshes their textures (and the wood its tangents
+// where the bark has a normal map).
+std::vector<PictureLayout> pictureListFor(MeshLayout& wood, MeshLayout& leaf,
+                                          const ModelPictures& pictures) {
+    std::vector<PictureLayout> picture_list;
+    if (wood.present()) {
+        wood.material.colour_texture = static_cast<int>(picture_list.size());
+        picture_list.push_back({"Bark", &pictures.bark, true});
+        if (!pictures.bark_normal.empty()) {
+            wood.material.normal_texture = static_cast<int>(picture_list.size());
+            picture_list.push_back({"Bark normals", &pictures.bark_normal, true});
+            // A normal map needs the directions its picture runs in.
+            wood.tangents = true;
+        }
+    }
+    if (leaf.present() && !pictures.leaf.empty()) {
+        leaf.material.colour_texture = static_cast<int>(picture_list.size());
+        leaf.material.alpha_mask = true;
+        picture_list.push_back({"Leaf", &pictures.leaf, false});
+    }
+    leaf.material_index = wood.present() ? 1 : 0;
+    return picture_list;
+}
+
+LevelLayout partsOf(const MeshSource& source, MeshLayout& wood, MeshLayout& leaf) {
+    LevelLayout level;
+    level.parts.push_back({"Wood", &wood});
+    if (source.hasLeaves())
+        level.parts.push_back({"Leaf", &leaf});
+    return level;
+}
+
+// Places the meshes of every level in the binary chunk, in order, and the
+// pictures after them: they are made beside the first meshes, and wanted
+// only once those are written. Returns the chunk's length.
+uint64_t layBinaryChunk(const std::vector<LevelLayout>& levels,
+                        std::vector<PictureLayout>& pictures) {
+    uint64_t offset = 0;
+    for (const LevelLayout& level : levels)
+        for (const auto& part : level.parts) {
+            MeshLayout& m = *part.second;
+            if (!m.present())
+                continue;
+            m.vertex_offset = offset;
+            offset += m.vertexBytes();
+            m.index_offset = offset;
+            offset += m.paddedIndexBytes();
+        }
+    for (PictureLayout& p : pictures) {
+        p.offset = offset;
+        offset += p.paddedBytes();
+    }
+    return offset;
+}
+
+void writePictures(SafeFileWriter& file, const std::vector<PictureLayout>& pictures) {
+    for (const PictureLayout& p : pictures) {
+        file.write(p.png->data(), p.png->size());
+        const char zero[4] = {};
+        file.write(zero, p.paddedBytes() - p.bytes());
+    }
+}
+
+// The file's header and the start of its JSON and binary chunks.
+std::string glbHeader(const std::string& json, uint64_t bin_bytes) {
+    const uint64_t total = 12 + 8 + json.size() + (bin_bytes > 0 ? 8 + bin_bytes : 0);
+    if (total > std::numeric_limits<uint32_t>::max())
+        throw Error("The model is too large for a glb file: " + std::to_string(total) +
+                    " bytes, more than the 4294967295 its 32-bit length can hold");
+    std::string h;
+    auto word = [&h](uint64_t v) {
+        for (int i = 0; i < 4; ++i)
+            h += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    h += "glTF";
+    word(2);
+    word(total);
+    word(json.size());
+    h += "JSON";
+    h += json;
+    if (bin_bytes > 0) {
+        word(bin_bytes);
+        h.append("BIN\0", 4);
+    }
+    return h;
+}
+
+// What both ways of writing the full model take.
+struct GlbInput {
+    MeshSource& source;
+    const PlantOptions& options;
+    const LeafTex& leaf_tex;
+    double foot;
+    const TreeWind* wind_of;
+    WindLayout wind_layout;
+    bool parent_pivots;
+    unsigned workers;
+};
+
+// A file of one level written without measuring the tree first: the meshes
+// open the binary chunk, the pictures follow them, and the JSON goes into
+// room kept at the file's start, its numbers that only the data tells at
+// their fixed widths. The bounds are gathered as the vertices are made, the
+// wood's triangles as its indices are. Returns false, the file to be given
+// up, for a tree that turns out otherwise than its counts foretold (a wood
+// of no triangles, leaves that none of the twigs grew), which the header
+// first then writes.
+bool writeMeshesFirst(SafeFileWriter& file, const GlbInput& in,
+                      const std::function<const ModelPictures&()>& pictures_now) {
+    MeshSource& source = in.source;
+    const bool with_wind = in.wind_of != nullptr;
+    // The plan: the wood has triangles if it has vertices, and there are
+    // leaves if the tree has them; the pictures are those the options ask
+    // for. The numbers of the room's JSON are placeholders at their widths.
+    FullModel plan(source, with_wind, in.parent_pivots, 1, source.hasLeaves() ? 1 : 0);
+    ModelPictures planned_pictures;
+    const std::vector<uint8_t> some_picture(1);
+    planned_pictures.bark = some_picture;
+    if (!in.options.bark)
+        planned_pictures.bark_normal = some_picture;
+    if (source.hasLeaves())
+        planned_pictures.leaf = some_picture;
+    const std::vector<PictureLayout> planned_list =
+        pictureListFor(plan.wood, plan.leaf, planned_pictures);
+    if (!plan.wood.present() && !plan.leaf.present())
+        return false;
+    const std::string room =
+        jsonChunk({partsOf(source, plan.wood, plan.leaf)}, nullptr, planned_list, 0, true);
+    // A wood beyond a glb's length alone is told of by the header first,
+    // before any data.
+    if (28 + room.size() + plan.wood.vertexBytes() > std::numeric_limits<uint32_t>::max())
+        return false;
+    file.write(std::string(28 + room.size(), ' '));
+
+    std::mutex box_mutex;
+    Box wood_box;
+    Box leaf_box;
+    std::atomic<int64_t> wood_triangles = 0;
+    int64_t leaf_total = 0;
+    {
+        LeafSpool leaf_spool;
+        BlockPipeline pipeline(
+            [&file](const ByteBlock& b) { file.write(b.data(), b.size()); }, in.workers,
+            [&leaf_spool](const ByteBlock& b) { leaf_spool.write(b.data(), b.size()); });
+        pipeline.stopWhen(in.options.cancel);
+        const unsigned vertex_parts =
+            (plan.wood.present() ? kWoodCorners | kWoodFaces : 0) |
+            (plan.leaf.present() ? unsigned{kLeaves} : 0u) |
+            (plan.leaf.present() && with_wind ? unsigned{kLeafAnchors} : 0u);
+        source.walkInRuns(
+            vertex_parts, pipeline,
+            [&in, tangents = plan.wood.tangents, &box_mutex, &wood_box, &leaf_box](
+                MeshRun& run, ByteBlock& out, ByteBlock& side) {
+                MeshVertices vertices(out, side, in.foot, in.leaf_tex, tangents, in.wind_of,
+                                      in.wind_layout, in.parent_pivots);
+                vertices.measure = true;
+                run.walk(vertices);
+                const std::lock_guard lock(box_mutex);
+                wood_box.add(vertices.wood_box);
+                leaf_box.add(vertices.leaf_box);
+            },
+            runCornersFor(plan.wood.stride() + plan.leaf.stride() / 4));
+        leaf_total = source.leafTotal();
+        ByteBlock padding;
+        if (plan.wood.present()) {
+            source.walkInRuns(
+                kWoodFaces, pipeline,
+                [wide = plan.wood.wide(), &wood_triangles](MeshRun& run, ByteBlock& out,
+                                                           ByteBlock&) {
+                    WoodIndices indices(out, wide, run.place());
+                    run.walk(indices);
+                    wood_triangles += indices.triangles;
+                },
+                runCornersFor(6 * sizeof(uint32_t)));
+            // The padding after the indices follows from their count.
+            pipeline.drain();
+            const FullModel counted(source, with_wind, in.parent_pivots, wood_triangles, 0);
+            BinaryOut(padding).zeros(counted.wood.paddedIndexBytes() - counted.wood.indexBytes());
+            pipeline.submitBytes(padding);
+        }
+        if (plan.leaf.present()) {
+            pipeline.drain();
+            leaf_spool.copyTo(pipeline);
+            const FullModel counted(source, with_wind, in.parent_pivots, 0, leaf_total);
+            const int points = source.leafPoints();
+            for (int64_t q = 0; q < leaf_total; q += kLeavesPerIndexBlock)
+                pipeline.submit([q, n = std::min(kLeavesPerIndexBlock, leaf_total - q), points,
+                                 wide = counted.leaf.wide()](ByteBlock& out) {
+                    putLeafIndices(out, q, n, points, wide);
+                });
+            BinaryOut(padding).zeros(counted.leaf.paddedIndexBytes() - counted.leaf.indexBytes());
+            pipeline.submitBytes(padding);
+        }
+        pipeline.drain();
+    }
+
+    // The meshes as they came out, and their pictures after them.
+    FullModel made(source, with_wind, in.parent_pivots, wood_triangles, leaf_total);
+    const ModelPictures& pictures = pictures_now();
+    std::vector<PictureLayout> picture_list = pictureListFor(made.wood, made.leaf, pictures);
+    if (made.wood.present() != plan.wood.present() || made.leaf.present() != plan.leaf.present() ||
+        made.wood.tangents != plan.wood.tangents)
+        return false;
+    setBounds(made.wood, wood_box, in.foot, kWoodPart);
+    setBounds(made.leaf, leaf_box, in.foot, kLeafPart);
+    const std::vector<LevelLayout> level_list{partsOf(source, made.wood, made.leaf)};
+    const uint64_t bin_bytes = layBinaryChunk(level_list, picture_list);
+    const std::string json = jsonChunk(level_list, nullptr, picture_list, bin_bytes, true);
+    if (json.size() != room.size())
+        return false;
+    const std::string header = glbHeader(json, bin_bytes);
+    writePictures(file, picture_list);
+    file.writeAt(0, header.data(), header.size());
+    return true;
+}
+
 }  // namespace
 
 void ExportGlb(const std::string& file_name, const SegmentList& segments, const LevelList& levels,
@@ -883,13 +1170,45 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     std::future<ModelPictures> pictures_made = startModelPictures(own_leaf, options);
     const LeafShapes meshed_shapes = leafShapesFor(levels, shapes, options.leaves);
     MeshSource source(segments, levels, meshed_shapes, rnd);
-    SafeFileWriter file(file_name);
+    std::optional<SafeFileWriter> glb(std::in_place, file_name);
     const LeafTex leaf_tex = leafTexOf(treeLeafShape(levels, meshed_shapes));
     const double foot = source.footHeight();
+    // The wind data the meshes carry, worked out once for every walk and
+    // every level, while the pictures are being made.
+    const bool with_wind = options.wind.has_value();
+    const bool parent_pivots = with_wind && options.parent_pivots;
+    const WindLayout wind_layout = options.wind.value_or(WindLayout::kStandard);
+    std::optional<TreeWind> tree_wind;
+    if (with_wind)
+        tree_wind.emplace(segments, levels);
+    const TreeWind* wind_of = tree_wind ? &*tree_wind : nullptr;
+    std::optional<ModelPictures> pictures_got;
+    const std::function<const ModelPictures&()> pictures_now =
+        [&pictures_got, &pictures_made]() -> const ModelPictures& {
+        if (!pictures_got)
+            pictures_got = pictures_made.get();
+        return *pictures_got;
+    };
 
-    // The header comes first and announces every count and every bound: a
-    // first walk measures them, on every core, and the data follows from
-    // walks that mesh the same tree again, straight into the file.
+    // A file of one level needs no walk before its data, as its header can
+    // be written last; a pipe or a device takes its bytes in order.
+    if (options.levels_of_detail <= 1 && !options.impostor && !glb->inPlace()) {
+        const GlbInput in{source,  options,     leaf_tex,      foot,
+                          wind_of, wind_layout, parent_pivots, workers};
+        if (writeMeshesFirst(*glb, in, pictures_now)) {
+            glb->commit();
+            rnd = source.randomAfter();
+            return;
+        }
+        glb.reset();
+        glb.emplace(file_name);
+    }
+    SafeFileWriter& file = *glb;
+
+    // With levels of detail, or into a pipe, the header comes first and
+    // announces every count and every bound: a first walk measures them, on
+    // every core, and the data follows from walks that mesh the same tree
+    // again, straight into the file.
     Survey survey;
     {
         BlockPipeline measure(
@@ -911,16 +1230,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             kLongestRun);
         measure.drain();
     }
-    // The wind data the meshes carry, worked out once for every walk and
-    // every level, while the pictures are still being made.
-    const bool with_wind = options.wind.has_value();
-    const bool parent_pivots = with_wind && options.parent_pivots;
-    const WindLayout wind_layout = options.wind.value_or(WindLayout::kStandard);
-    std::optional<TreeWind> tree_wind;
-    if (with_wind)
-        tree_wind.emplace(segments, levels);
-    const TreeWind* wind_of = tree_wind ? &*tree_wind : nullptr;
-    const ModelPictures pictures = pictures_made.get();
+    const ModelPictures& pictures = pictures_now();
 
     // The lighter levels of detail are made from the same skeleton and
     // leaves, before the header that announces them; an impostor is
@@ -956,24 +1266,8 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     leaf.triangles = source.leafTotal() * std::max(points - 2, 0);
     setBounds(leaf, survey.leaf_box, foot, kLeafPart);
 
-    // The pictures of the meshes that are there open the binary chunk.
-    std::vector<PictureLayout> picture_list;
-    if (wood.present()) {
-        wood.material.colour_texture = static_cast<int>(picture_list.size());
-        picture_list.push_back({"Bark", &pictures.bark, true});
-        if (!pictures.bark_normal.empty()) {
-            wood.material.normal_texture = static_cast<int>(picture_list.size());
-            picture_list.push_back({"Bark normals", &pictures.bark_normal, true});
-            // A normal map needs the directions its picture runs in.
-            wood.tangents = true;
-        }
-    }
-    if (leaf.present() && !pictures.leaf.empty()) {
-        leaf.material.colour_texture = static_cast<int>(picture_list.size());
-        leaf.material.alpha_mask = true;
-        picture_list.push_back({"Leaf", &pictures.leaf, false});
-    }
-    leaf.material_index = wood.present() ? 1 : 0;
+    // The pictures of the meshes that are there end the binary chunk.
+    std::vector<PictureLayout> picture_list = pictureListFor(wood, leaf, pictures);
     MeshLayout impostor_mesh{"Impostor", {"Impostor", kLeafColour, 1, true}};
     impostor_mesh.part = kImpostorPart;
     impostor_mesh.wind = with_wind;
@@ -1020,42 +1314,11 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     if (impostor_mesh.present())
         level_list.push_back({{{"Impostor", &impostor_mesh}}});
 
-    uint64_t offset = 0;
-    for (PictureLayout& p : picture_list) {
-        p.offset = offset;
-        offset += p.paddedBytes();
-    }
-    for (const LevelLayout& level : level_list)
-        for (const auto& [name, m] : level.parts) {
-            if (!m->present())
-                continue;
-            m->vertex_offset = offset;
-            offset += m->vertexBytes();
-            m->index_offset = offset;
-            offset += m->paddedIndexBytes();
-        }
-    const uint64_t bin_bytes = offset;
+    const uint64_t bin_bytes = layBinaryChunk(level_list, picture_list);
     const std::string json = jsonChunk(
         level_list, impostor_mesh.present() ? &impostor_mesh : nullptr, picture_list, bin_bytes);
-    const uint64_t total = 12 + 8 + json.size() + (bin_bytes > 0 ? 8 + bin_bytes : 0);
-    if (total > std::numeric_limits<uint32_t>::max())
-        throw Error("The model is too large for a glb file: " + std::to_string(total) +
-                    " bytes, more than the 4294967295 its 32-bit length can hold");
-
-    file.write("glTF", 4);
-    putWord(file, 2);
-    putWord(file, static_cast<uint32_t>(total));
-    putWord(file, static_cast<uint32_t>(json.size()));
-    file.write("JSON", 4);
-    file.write(json);
+    file.write(glbHeader(json, bin_bytes));
     if (bin_bytes > 0) {
-        putWord(file, static_cast<uint32_t>(bin_bytes));
-        file.write("BIN\0", 4);
-        for (const PictureLayout& p : picture_list) {
-            file.write(p.png->data(), p.png->size());
-            const char zero[4] = {};
-            file.write(zero, p.paddedBytes() - p.bytes());
-        }
         // The leaves' vertices come after the wood's triangles, but are made
         // on the walk of the wood's vertices: they wait in a spool.
         LeafSpool leaf_spool;
@@ -1122,6 +1385,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             pipeline.submitBytes(padding);
         }
         pipeline.drain();
+        writePictures(file, picture_list);
     }
     file.commit();
     rnd = source.randomAfter();

@@ -4,7 +4,7 @@
 // positions, normals and texture coordinates, and a material each: the bark
 // picture with its normal map on the wood, the leaf picture on the leaves,
 // cut by its alpha (alphaMode MASK) and two-sided. The pictures are PNG
-// files inside the binary chunk, before the meshes.
+// files inside the binary chunk, after the meshes.
 //
 // With levels of detail (PlantOptions::levels_of_detail, impostor) "Tree"
 // holds "Tree_LOD0", the full model's "Wood" and "Leaf" as above, whose
@@ -31,10 +31,14 @@
 namespace vimble {
 
 // Writes `file_name` safely (temporary file beside it, renamed on success).
-// The header announces the meshes' bounds, so a first walk of the tree
-// measures them before a second makes the vertices; the leaves' vertices,
-// made on that walk but written after the wood's triangles, wait in a
-// scratch file of the system's temporary folder. Both walks start from a
+// A file of one level gets its meshes as the tree is walked once and its
+// JSON last, into room kept at its start with the numbers only the data
+// tells (counts, offsets, bounds) at fixed widths, padded with spaces. With
+// levels of detail, or into a pipe or a device, which take their bytes in
+// order, the header comes first: a first walk of the tree measures the
+// bounds before a second makes the vertices. The leaves' vertices, made
+// on the walk of the wood's but written after the wood's triangles, wait in
+// a scratch file of the system's temporary folder. Every walk starts from a
 // copy of `rnd`, which is left as one walk leaves it. `workers` as for
 // ExportModel. The lighter levels of detail are made in memory before the
 // header. Throws Error on any failure, and for a model beyond the 4 GiB
