@@ -98,18 +98,23 @@ void countMesh(benchmark::State& state, const vimble::TreeMesh& mesh) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-// Runs the event loop until the preview shows its tree in full, waking for
-// each event rather than in rounds, so as not to add waits of its own to
-// what StallProbe measures.
-void waitUntilDrawn(vimble::ui::PreviewView& preview) {
+// Runs the event loop until `done`, waking for each event rather than in
+// rounds, so as not to add waits of its own to what StallProbe measures.
+template <typename Done>
+void runEventsUntil(Done done) {
     QTimer wake;
     wake.start(50);
     const QDeadlineTimer deadline(60'000);
-    while (preview.busy()) {
+    while (!done()) {
         if (deadline.hasExpired())
             std::abort();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+}
+
+// Until the preview shows its tree in full.
+void waitUntilDrawn(vimble::ui::PreviewView& preview) {
+    runEventsUntil([&] { return !preview.busy(); });
 }
 
 // The preview at the benchmark's size, shown and drawn once, with the tree.
@@ -159,10 +164,7 @@ void BM_Upload30k(benchmark::State& state) {
         vimble::ui::PreparedTree copy = prepared;
         state.ResumeTiming();
         shown.renderer->setTree(std::move(copy));
-        QTimer wake;
-        wake.start(50);
-        while (shown.renderer->uploadPercent() < 100)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        runEventsUntil([&] { return shown.renderer->uploadPercent() >= 100; });
         shown.finish();
     }
     countMesh(state, prepared.mesh);
@@ -209,7 +211,6 @@ void BM_PaintAndUploadPictures(benchmark::State& state) {
 void BM_FramesTurning30k(benchmark::State& state) {
     ShownPreview shown;
     const BenchTree& t = tree30k();
-    const vimble::TreeMesh mesh = mesh30k();
     shown.preview.showTreeOf(t.segments, t.levels, t.shapes, vimble::Random(kPlantSeed));
     waitUntilDrawn(shown.preview);
     shown.view.CurXYradians = static_cast<double>(state.range(0)) * std::numbers::pi / 10;
@@ -219,7 +220,7 @@ void BM_FramesTurning30k(benchmark::State& state) {
         shown.preview.setView(shown.view);
         benchmark::DoNotOptimize(shown.surface->grabFramebuffer().constBits());
     }
-    countMesh(state, mesh);
+    countMesh(state, shown.renderer->tree());
     state.counters["threads"] = shown.renderer->pictureThreads();
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

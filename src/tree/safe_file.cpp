@@ -295,9 +295,13 @@ void commitTogether(std::span<SafeFileWriter* const> writers) {
         writer->replace();
 }
 
-TempFile::TempFile(const char* prefix) {
+std::string systemTemporaryFolder() {
     const char* dir = std::getenv("TMPDIR");
-    std::string folder = (dir && *dir) ? dir : "/tmp";
+    return (dir && *dir) ? dir : "/tmp";
+}
+
+TempFile::TempFile(const char* prefix) {
+    const std::string folder = systemTemporaryFolder();
     std::string pattern = folder + "/" + prefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

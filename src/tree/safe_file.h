@@ -113,6 +113,9 @@ std::string linkTargetOf(const std::string& path);
 // would for a target it refuses (a block device, a socket, a folder).
 bool writesInPlace(const std::string& target);
 
+// The system's temporary folder: TMPDIR, else /tmp.
+std::string systemTemporaryFolder();
+
 // A scratch file of the system's temporary folder (TMPDIR, else /tmp), made
 // with a fresh unique name that is removed at once: the file lives only as
 // long as its open stream, so nothing is left behind, even by a crash.

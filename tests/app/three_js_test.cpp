@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -14,26 +13,16 @@
 
 #include "app/model_readers.h"
 #include "app/run_vimble.h"
+#include "app/three_loader.h"
 #include "tree/level_list.h"
 #include "tree/property_file.h"
 
 namespace vimble {
 namespace {
 
+using testing::loadWithThree;
 using testing::readFileText;
 using testing::TempFolder;
-using testing::toolsFolder;
-
-// The loader's report of one file, as three_load.mjs prints it.
-nlohmann::json loadWithThree(const TempFolder& folder, const std::string& model) {
-    const std::string out = (folder.work().parent_path() / "three.txt").string();
-    const std::string command = "node '" + toolsFolder() + "/three_load.mjs' '" +
-                                (folder / model).string() + "' > '" + out + "' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string report = readFileText(out);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
-    return nlohmann::json::parse(report, nullptr, false);
-}
 
 // The triangles of a glb file's meshes, from its JSON chunk.
 std::vector<int64_t> fileTriangles(const std::string& bytes) {

@@ -6,32 +6,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "app/model_readers.h"
 #include "app/run_vimble.h"
+#include "app/three_loader.h"
 #include "tree/level_list.h"
 #include "tree/property_file.h"
 
 namespace vimble {
 namespace {
 
-using testing::readFileText;
+using testing::loadWithThree;
 using testing::TempFolder;
-using testing::toolsFolder;
-
-nlohmann::json loadWithThree(const TempFolder& folder, const std::string& model) {
-    const std::string out = (folder.work().parent_path() / "three.txt").string();
-    const std::string command = "node '" + toolsFolder() + "/three_load.mjs' '" +
-                                (folder / model).string() + "' > '" + out + "' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string report = readFileText(out);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
-    return nlohmann::json::parse(report, nullptr, false);
-}
 
 void saveLeafyTree(const TempFolder& folder) {
     LevelList levels;

@@ -105,11 +105,7 @@ class PlantLeafFormTest : public WindowTest {
   protected:
     // Three levels that branch and carry leaves of the first type.
     void growLeafyTree() {
-        addLevels(3);
-        for (int i = 1; i < 3; ++i) {
-            model.levels[i].StartAngleProfile.values.fill(140);
-            model.levels[i].LeafNumber = 4;
-        }
+        addBranchingLevels(4);
         window().levelPage().growClicked();
         ASSERT_TRUE(dialogs.messages.empty());
     }

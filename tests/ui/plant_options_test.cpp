@@ -44,11 +44,7 @@ std::string glbJson(const std::string& glb) {
 class PlantOptionsTest : public WindowTest {
   protected:
     void growLeafyTree() {
-        addLevels(3);
-        for (int i = 1; i < 3; ++i) {
-            model.levels[i].StartAngleProfile.values.fill(140);
-            model.levels[i].LeafNumber = 4;
-        }
+        addBranchingLevels(4);
         window().levelPage().growClicked();
         ASSERT_TRUE(dialogs.messages.empty());
     }

@@ -35,14 +35,6 @@ bool sameSegments(const SegmentList& a, const SegmentList& b) {
 
 class SeedTest : public WindowTest {
   protected:
-    // Three levels that branch and carry leaves, so the seed shows.
-    void addBranchingLevels() {
-        addLevels(3);
-        for (int i = 1; i < 3; ++i) {
-            model.levels[i].StartAngleProfile.values.fill(140);
-            model.levels[i].LeafNumber = 6;
-        }
-    }
     SeedBox& seedBox() { return *window().statusLine->Seed; }
     uint64_t shownSeed() { return std::stoull(seedBox().seedText().toStdString()); }
     void typeSeed(const QString& seed) {
@@ -52,7 +44,7 @@ class SeedTest : public WindowTest {
 };
 
 TEST_F(SeedTest, EveryGrowTakesAFreshSeedAndShowsIt) {
-    addBranchingLevels();
+    addBranchingLevels(6);
     window().levelPage().growClicked();
     const uint64_t first = shownSeed();
     const SegmentList first_tree = model.segments;
@@ -64,7 +56,7 @@ TEST_F(SeedTest, EveryGrowTakesAFreshSeedAndShowsIt) {
 }
 
 TEST_F(SeedTest, AKeptSeedGrowsTheSameTreeAgain) {
-    addBranchingLevels();
+    addBranchingLevels(6);
     window().levelPage().growClicked();
     const uint64_t seed = shownSeed();
     const SegmentList tree = model.segments;
@@ -75,7 +67,7 @@ TEST_F(SeedTest, AKeptSeedGrowsTheSameTreeAgain) {
 }
 
 TEST_F(SeedTest, ATypedSeedGrowsAndPlantsWhatTheCommandLineDoes) {
-    addBranchingLevels();
+    addBranchingLevels(6);
     typeSeed(QStringLiteral("4242"));
     EXPECT_TRUE(seedBox().kept()) << "typing a seed keeps it";
     window().levelPage().growClicked();
@@ -100,7 +92,7 @@ TEST_F(SeedTest, ATypedSeedGrowsAndPlantsWhatTheCommandLineDoes) {
 }
 
 TEST_F(SeedTest, ASeedThatIsNoNumberStopsGrow) {
-    addBranchingLevels();
+    addBranchingLevels(6);
     for (const char* typed : {"", "18446744073709551616", "12 34"}) {
         dialogs.messages.clear();
         seedBox().SeedEdit->setText(QString::fromUtf8(typed));
@@ -118,7 +110,7 @@ TEST_F(SeedTest, ASeedThatIsNoNumberStopsGrow) {
 }
 
 TEST_F(SeedTest, TheStatusLineCountsTheGrownTree) {
-    addBranchingLevels();
+    addBranchingLevels(6);
     EXPECT_EQ(window().statusLine->shownText().toStdString(), "No tree grown");
     window().levelPage().growClicked();
     const std::string shown = window().statusLine->shownText().toStdString();

@@ -28,9 +28,7 @@ class ViewMouseTest : public WindowTest {
     // A grown tree that branches out, in a view larger than designed.
     void growTree() {
         MainWindow& w = window();
-        addLevels(3);
-        for (int i = 1; i < 3; ++i)
-            model.levels[i].StartAngleProfile.values.fill(140);
+        addBranchingLevels(0);
         w.resize(760, 560);
         w.show();
         w.levelPage().growClicked();

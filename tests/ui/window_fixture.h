@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -80,6 +81,16 @@ class WindowTest : public ::testing::Test {
     void addLevels(int n) {
         for (int i = 0; i < n; ++i)
             window().levelPage().addClicked();
+    }
+    // Three levels whose branches lean out from their parents, each carrying
+    // `leaf_number` leaves of the first type: a tree that spreads, so its
+    // shape shows the seed it grew from.
+    void addBranchingLevels(int16_t leaf_number) {
+        addLevels(3);
+        for (int i = 1; i < 3; ++i) {
+            model.levels[i].StartAngleProfile.values.fill(140);
+            model.levels[i].LeafNumber = leaf_number;
+        }
     }
 
     // Saves the level list through Save as under `name` in the temporary folder.

@@ -59,17 +59,7 @@ TEST(PreviewInAWindow, FirstShowKeepsTheWindowOnTheScreen) {
     EXPECT_GT(testing::countPixels(preview->grabPicture(), isBark), 100);
 }
 
-class PreviewBackgroundTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!preview_.glAvailable())
-            GTEST_FAIL() << "no OpenGL 3.3 context on this display; run under xvfb-run";
-        renderer_ = preview_.findChild<PreviewRenderer*>();
-        ASSERT_NE(renderer_, nullptr);
-    }
-    PreviewView preview_;
-    PreviewRenderer* renderer_ = nullptr;
-};
+class PreviewBackgroundTest : public testing::PreviewTest {};
 
 TEST_F(PreviewBackgroundTest, NewestTreeAskedForIsTheOneShownAndNoneWaitsForTheMeshing) {
     const SmallTree small;

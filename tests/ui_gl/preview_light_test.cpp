@@ -14,6 +14,7 @@
 namespace vimble::ui {
 namespace {
 
+using testing::differingPixels;
 using testing::isBark;
 using testing::near;
 using testing::showAndWait;
@@ -21,26 +22,7 @@ using testing::showAndWait;
 constexpr int kW = 400;
 constexpr int kH = 400;
 
-int differingPixels(const QImage& a, const QImage& b) {
-    EXPECT_EQ(a.size(), b.size());
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return n;
-}
-
-class PreviewLightTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!preview_.glAvailable())
-            GTEST_FAIL() << "no OpenGL 3.3 context on this display; run under xvfb-run";
-        renderer_ = preview_.findChild<PreviewRenderer*>();
-        ASSERT_NE(renderer_, nullptr);
-    }
-    PreviewView preview_;
-    PreviewRenderer* renderer_ = nullptr;
-};
+class PreviewLightTest : public testing::PreviewTest {};
 
 // A flat square of bark at height 5, centred on (x, y), wound
 // counter-clockwise seen from above (`up`) or from below.
@@ -122,6 +104,7 @@ TEST_F(PreviewLightTest, TheFullPictureOfSeveralThreadsIsTheOneOfOneContext) {
     }
     EXPECT_EQ(threads[0], 0);
     EXPECT_EQ(threads[1], 3);
+    EXPECT_EQ(pictures[0].size(), pictures[1].size());
     EXPECT_EQ(differingPixels(pictures[0], pictures[1]), 0);
     EXPECT_GT(testing::countPixels(pictures[1], isBark), 200);
 }

@@ -24,6 +24,7 @@
 namespace vimble::ui {
 namespace {
 
+using testing::differingPixels;
 using testing::isBark;
 using testing::near;
 using testing::showAndWait;
@@ -31,14 +32,6 @@ using testing::SmallTree;
 
 constexpr int kW = 400;
 constexpr int kH = 400;
-
-int differingPixels(const QImage& a, const QImage& b) {
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return n;
-}
 
 TEST(PreviewWindBuffers, TheWindOfEveryCornerIsInTheCardsBuffers) {
     const SmallTree tree;
@@ -80,17 +73,7 @@ TEST(PreviewWindBuffers, TheWindOfEveryCornerIsInTheCardsBuffers) {
     context.doneCurrent();
 }
 
-class PreviewWindTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!preview_.glAvailable())
-            GTEST_FAIL() << "no OpenGL 3.3 context on this display; run under xvfb-run";
-        renderer_ = preview_.findChild<PreviewRenderer*>();
-        ASSERT_NE(renderer_, nullptr);
-    }
-    PreviewView preview_;
-    PreviewRenderer* renderer_ = nullptr;
-};
+class PreviewWindTest : public testing::PreviewTest {};
 
 TEST_F(PreviewWindTest, TheTreeMovesWithTimeInTheWindAndStandsStillWithout) {
     const SmallTree tree;

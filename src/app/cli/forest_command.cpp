@@ -4,6 +4,7 @@
 // (export/forest/forest_export.h).
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -78,15 +79,13 @@ struct SpeciesCount {
     int64_t count = 0;
 };
 
+// A count of 1 .. `most` in the plain digits a seed takes.
 std::optional<int64_t> parseCount(std::string_view text, int64_t most) {
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    assert(most >= 1);
+    const std::optional<uint64_t> value = parseSeed(text);
+    if (!value || *value < 1 || *value > static_cast<uint64_t>(most))
         return std::nullopt;
-    int64_t value = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || value < 1 || value > most)
-        return std::nullopt;
-    return value;
+    return static_cast<int64_t>(*value);
 }
 
 // A plain decimal number of metres: digits with a point at most, no sign,

@@ -13,6 +13,7 @@
 #include "export/forest/scratch_folder.h"
 #include "export/model_size.h"
 #include "grow/growth.h"
+#include "tree/bit_mix.h"
 #include "tree/error.h"
 #include "tree/random.h"
 #include "tree/safe_file.h"
@@ -20,15 +21,6 @@
 namespace vimble::forest {
 
 namespace {
-
-// SplitMix64's finalizer: neighbouring inputs give unrelated outputs, so
-// that the seeds of neighbouring variants start unrelated generators.
-uint64_t mixed(uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
 
 // How far a planted tree reaches from its trunk across the ground: the
 // farthest its meshes' boxes go along glTF's x and z, where the trunk's
@@ -69,12 +61,15 @@ std::string sideName(const std::string& species, int variant) {
 
 }  // namespace
 
+// Mixed, so that the seeds of neighbouring variants start unrelated
+// generators.
 uint64_t variantSeed(uint64_t seed, std::size_t species, int variant) {
-    return mixed(mixed(seed ^ mixed(species + 1)) + static_cast<uint64_t>(variant) + 1);
+    return splitMix64(splitMix64(seed ^ splitMix64(species + 1)) + static_cast<uint64_t>(variant) +
+                      1);
 }
 
 uint64_t layoutSeed(uint64_t seed) {
-    return mixed(seed ^ mixed(0));
+    return splitMix64(seed ^ splitMix64(0));
 }
 
 ForestMade ExportForest(const std::string& file_name, const std::vector<ForestSpecies>& species,

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <limits>
 #include <map>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 
+#include "export/formats/glb_header.h"
 #include "tree/error.h"
 
 namespace vimble::forest {
@@ -128,13 +128,6 @@ void appendFloat(std::string& bytes, float value) {
     const auto word = std::bit_cast<uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8)
         bytes += static_cast<char>((word >> shift) & 0xFF);
-}
-
-void putWord(SafeFileWriter& out, uint32_t word) {
-    const char bytes[4] = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
-                           static_cast<char>((word >> 16) & 0xFF),
-                           static_cast<char>((word >> 24) & 0xFF)};
-    out.write(bytes, 4);
 }
 
 void putZeros(SafeFileWriter& out, uint64_t count) {
@@ -608,20 +601,9 @@ void ForestFile::write(SafeFileWriter& out, const Json& asset) const {
     std::string json = textOf(doc);
     // The chunk is padded with spaces to a multiple of four bytes.
     json.append((4 - json.size() % 4) % 4, ' ');
-    const uint64_t total = 12 + 8 + json.size() + (bin_bytes > 0 ? 8 + bin_bytes : 0);
-    if (total > std::numeric_limits<uint32_t>::max())
-        throw Error("The forest is too large for a glb file: " + std::to_string(total) +
-                    " bytes, more than the 4294967295 its 32-bit length can hold");
-    out.write("glTF", 4);
-    putWord(out, 2);
-    putWord(out, static_cast<uint32_t>(total));
-    putWord(out, static_cast<uint32_t>(json.size()));
-    out.write("JSON", 4);
-    out.write(json);
+    out.write(glbHead(json, bin_bytes, "forest"));
     if (bin_bytes == 0)
         return;
-    putWord(out, static_cast<uint32_t>(bin_bytes));
-    out.write("BIN\0", 4);
     uint64_t at = 0;
     for (const Piece& p : pieces_) {
         putZeros(out, p.at - at);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "tree/error.h"
 #include "tree/safe_file.h"
@@ -12,8 +11,7 @@
 namespace vimble::forest {
 
 ScratchFolder::ScratchFolder(const char* prefix) {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string parent = (dir && *dir) ? dir : "/tmp";
+    const std::string parent = systemTemporaryFolder();
     int err = 0;
     folder_ = RegisteredTemporary(TemporaryKind::kFolder, [&]() -> std::string {
         std::string pattern = parent + "/" + prefix + "XXXXXX";

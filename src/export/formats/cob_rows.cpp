@@ -1,7 +1,6 @@
 #include "export/formats/cob_rows.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstring>
 

@@ -2,7 +2,6 @@
 // The text of the model file's list rows: vertices, texture vertices and the
 // wood's faces, each line ending in a single line feed.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "tree/error.h"
 #include "tree/safe_file.h"
@@ -15,11 +14,6 @@
 namespace vimble {
 
 namespace {
-
-std::string systemTemporaryFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : "/tmp";
-}
 
 std::string baseNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');

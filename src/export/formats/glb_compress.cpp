@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "export/formats/compress_scratch.h"
+#include "export/formats/glb_header.h"
 #include "export/plant_cancel.h"
 #include "tree/error.h"
 #include "tree/safe_file.h"
@@ -594,25 +595,8 @@ class Compressor {
     std::string head() const {
         std::string text = json_.dump();
         text.append((4 - text.size() % 4) % 4, ' ');
-        const uint64_t total = 12 + 8 + text.size() + 8 + out_.bin().size();
-        if (total > std::numeric_limits<uint32_t>::max())
-            throw Error(
-                "The compressed model is too large for a glb file: " + std::to_string(total) +
-                " bytes, more than the 4294967295 its 32-bit length can hold");
-        std::string file;
-        auto word = [&file](uint64_t v) {
-            const auto w = static_cast<uint32_t>(v);
-            file.append(reinterpret_cast<const char*>(&w), 4);
-        };
-        file.append("glTF", 4);
-        word(2);
-        word(total);
-        word(text.size());
-        file.append("JSON", 4);
-        file += text;
-        word(out_.bin().size());
-        file.append("BIN\0", 4);
-        return file;
+        // The codecs' bytes are never empty, so the binary chunk is there.
+        return glbHead(text, out_.bin().size(), "compressed model");
     }
 
   private:

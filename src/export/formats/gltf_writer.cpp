@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "export/formats/glb_header.h"
 #include "export/formats/model_materials.h"
 #include "export/lod/impostor_level.h"
 #include "export/lod/level_of_detail.h"
@@ -1007,30 +1008,6 @@ void writePictures(SafeFileWriter& file, const std::vector<PictureLayout>& pictu
     }
 }
 
-// The file's header and the start of its JSON and binary chunks.
-std::string glbHeader(const std::string& json, uint64_t bin_bytes) {
-    const uint64_t total = 12 + 8 + json.size() + (bin_bytes > 0 ? 8 + bin_bytes : 0);
-    if (total > std::numeric_limits<uint32_t>::max())
-        throw Error("The model is too large for a glb file: " + std::to_string(total) +
-                    " bytes, more than the 4294967295 its 32-bit length can hold");
-    std::string h;
-    auto word = [&h](uint64_t v) {
-        for (int i = 0; i < 4; ++i)
-            h += static_cast<char>((v >> (8 * i)) & 0xff);
-    };
-    h += "glTF";
-    word(2);
-    word(total);
-    word(json.size());
-    h += "JSON";
-    h += json;
-    if (bin_bytes > 0) {
-        word(bin_bytes);
-        h.append("BIN\0", 4);
-    }
-    return h;
-}
-
 // What both ways of writing the full model take.
 struct GlbInput {
     MeshSource& source;
@@ -1154,7 +1131,7 @@ bool writeMeshesFirst(SafeFileWriter& file, const GlbInput& in,
     const std::string json = jsonChunk(level_list, nullptr, picture_list, bin_bytes, true);
     if (json.size() != room.size())
         return false;
-    const std::string header = glbHeader(json, bin_bytes);
+    const std::string header = glbHead(json, bin_bytes, "model");
     writePictures(file, picture_list);
     file.writeAt(0, header.data(), header.size());
     return true;
@@ -1250,20 +1227,10 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     }
     lighter.resize(static_cast<std::size_t>(options.levels_of_detail - 1));
 
-    MeshLayout wood{"Wood", {"Bark", kBarkColour, 0.9, false}};
-    wood.wind = with_wind;
-    wood.parent_pivot = parent_pivots;
-    wood.vertices = static_cast<int64_t>(source.woodVertexCount()) + source.seamCorners() +
-                    2 * source.capCorners();
-    wood.triangles = survey.wood_triangles;
+    FullModel full(source, with_wind, parent_pivots, survey.wood_triangles, source.leafTotal());
+    MeshLayout& wood = full.wood;
+    MeshLayout& leaf = full.leaf;
     setBounds(wood, survey.wood_box, foot, kWoodPart);
-    MeshLayout leaf{"Leaf", {"Leaf", kLeafColour, 0.6, true}};
-    leaf.part = kLeafPart;
-    leaf.wind = with_wind;
-    leaf.parent_pivot = parent_pivots;
-    const int points = source.leafPoints();
-    leaf.vertices = points * source.leafTotal();
-    leaf.triangles = source.leafTotal() * std::max(points - 2, 0);
     setBounds(leaf, survey.leaf_box, foot, kLeafPart);
 
     // The pictures of the meshes that are there end the binary chunk.
@@ -1280,17 +1247,10 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         picture_list.push_back({"Impostor", &impostor.atlas, false});
         layLighterMesh(impostor_mesh, impostor.quads, foot, kImpostorPart);
     }
-    auto partsOf = [has_leaf_node = source.hasLeaves()](MeshLayout& w, MeshLayout& l) {
-        LevelLayout level;
-        level.parts.push_back({"Wood", &w});
-        if (has_leaf_node)
-            level.parts.push_back({"Leaf", &l});
-        return level;
-    };
 
     // The lighter levels, in memory, after the full model; they share its
     // materials.
-    std::vector<LevelLayout> level_list{partsOf(wood, leaf)};
+    std::vector<LevelLayout> level_list{partsOf(source, wood, leaf)};
     std::vector<MeshLayout> lighter_meshes;
     lighter_meshes.reserve(2 * lighter.size());
     for (std::size_t k = 0; k < lighter.size(); ++k) {
@@ -1309,7 +1269,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
         l.parent_pivot = parent_pivots;
         if (leaf.present())
             layLighterMesh(l, lighter[k].leaves, foot, kLeafPart);
-        level_list.push_back(partsOf(w, l));
+        level_list.push_back(partsOf(source, w, l));
     }
     if (impostor_mesh.present())
         level_list.push_back({{{"Impostor", &impostor_mesh}}});
@@ -1317,7 +1277,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     const uint64_t bin_bytes = layBinaryChunk(level_list, picture_list);
     const std::string json = jsonChunk(
         level_list, impostor_mesh.present() ? &impostor_mesh : nullptr, picture_list, bin_bytes);
-    file.write(glbHeader(json, bin_bytes));
+    file.write(glbHead(json, bin_bytes, "model"));
     if (bin_bytes > 0) {
         // The leaves' vertices come after the wood's triangles, but are made
         // on the walk of the wood's vertices: they wait in a spool.
@@ -1355,6 +1315,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             // The spool's last rows come with the wood's last vertex blocks.
             pipeline.drain();
             leaf_spool.copyTo(pipeline);
+            const int points = source.leafPoints();
             for (int64_t q = 0; q < source.leafTotal(); q += kLeavesPerIndexBlock)
                 pipeline.submit([q, n = std::min(kLeavesPerIndexBlock, source.leafTotal() - q),
                                  points, wide = leaf.wide()](ByteBlock& out) {

@@ -22,6 +22,7 @@ void runJobs(std::size_t count, unsigned workers,
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
+    std::size_t failed_index = count;
     std::mutex failure_lock;
     const auto work = [&](unsigned worker) {
         for (;;) {
@@ -32,10 +33,14 @@ void runJobs(std::size_t count, unsigned workers,
                 job(index, worker);
             } catch (...) {
                 // Kept to be thrown again on the caller's thread: a thread
-                // may not let an exception out.
+                // may not let an exception out. Jobs are taken in order, so
+                // every job before a failed one has run: the lowest failure
+                // is the one a single thread would have met first.
                 const std::lock_guard<std::mutex> hold(failure_lock);
-                if (!failure)
+                if (index < failed_index) {
                     failure = std::current_exception();
+                    failed_index = index;
+                }
                 failed = true;
             }
         }

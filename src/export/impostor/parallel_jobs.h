@@ -11,8 +11,9 @@ namespace vimble {
 // Runs job(index, worker) for every index below `count`, each once, with
 // `worker` below the number of threads so that a job may use scratch kept
 // per thread. `workers` 0 takes as many threads as the machine has cores.
-// Returns when all have run; a job's Error (the first one thrown) is thrown
-// again on the caller's thread after the others have stopped.
+// Returns when all have run; the Error of the lowest-numbered job that
+// failed, the one a single thread would meet, is thrown again on the
+// caller's thread after the others have stopped.
 void runJobs(std::size_t count, unsigned workers,
              const std::function<void(std::size_t index, unsigned worker)>& job);
 

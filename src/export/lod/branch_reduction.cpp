@@ -169,6 +169,25 @@ int64_t woodTriangles(const std::vector<BranchPlan>& plans) {
     return n;
 }
 
+bool planWithinBudget(const SegmentList& segments, const LodSkeleton& skeleton, double pixel,
+                      int64_t budget, int search_steps, std::vector<BranchPlan>& plans) {
+    planBranches(segments, skeleton, pixel, 0, plans);
+    if (woodTriangles(plans) <= budget)
+        return true;
+    double fits = foldEverythingArea(skeleton, pixel);
+    planBranches(segments, skeleton, pixel, fits, plans);
+    if (woodTriangles(plans) > budget)
+        return false;
+    double fails = fits * 1e-9;
+    for (int i = 0; i < search_steps; ++i) {
+        const double area = std::sqrt(fails * fits);
+        planBranches(segments, skeleton, pixel, area, plans);
+        (woodTriangles(plans) <= budget ? fits : fails) = area;
+    }
+    planBranches(segments, skeleton, pixel, fits, plans);
+    return true;
+}
+
 void reducedBranch(const SegmentList& segments, const LodSkeleton& skeleton, std::size_t branch,
                    const BranchPlan& plan, WoodBranch& out) {
     const LodBranch& b = skeleton.branches[branch];

@@ -52,6 +52,14 @@ double foldEverythingArea(const LodSkeleton& skeleton, double pixel);
 
 int64_t woodTriangles(const std::vector<BranchPlan>& plans);
 
+// Plans the branches at `pixel` in at most `budget` triangles where folding
+// can get there: none folded when that fits, else the least fold area that
+// does, found in `search_steps` halvings of the ratio of its bounds (areas
+// span many powers of ten). False, with plans that fold all they can, when
+// even those are too many.
+bool planWithinBudget(const SegmentList& segments, const LodSkeleton& skeleton, double pixel,
+                      int64_t budget, int search_steps, std::vector<BranchPlan>& plans);
+
 // The kept rings of branch `branch` of `skeleton`, not folded, as a branch
 // of the full model would have them (corners, normals, rings, cap
 // normals), ready for its texture (woodTextureOf) and its triangles. Its

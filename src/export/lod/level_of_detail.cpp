@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <exception>
 #include <optional>
-#include <thread>
 
+#include "export/impostor/parallel_jobs.h"
 #include "export/lod/branch_reduction.h"
 #include "export/lod/leaf_merging.h"
 #include "export/lod/lod_levels.h"
@@ -61,7 +60,7 @@ std::size_t woodCorners(const std::vector<BranchPlan>& plans) {
 // plant's memory.
 void buildWood(const SegmentList& segments, const LodSkeleton& skeleton,
                const std::vector<BranchPlan>& plans, const TreeWind* wind, LodMesh& wood) {
-    int64_t triangles = woodTriangles(plans);
+    const int64_t triangles = woodTriangles(plans);
     wood.indices.reserve(static_cast<std::size_t>(3 * triangles));
     const std::size_t corners = woodCorners(plans);
     wood.vertices.reserve(corners);
@@ -124,23 +123,7 @@ bool reduceWood(const SegmentList& segments, const LodSkeleton& skeleton, const 
                 double& used_pixel) {
     for (int step = 0;; ++step, pixel *= kPixelStep) {
         used_pixel = pixel;
-        planBranches(segments, skeleton, pixel, 0, plans);
-        if (woodTriangles(plans) <= budget) {
-            buildWood(segments, skeleton, plans, wind, wood);
-            return true;
-        }
-        double fits = foldEverythingArea(skeleton, pixel);
-        planBranches(segments, skeleton, pixel, fits, plans);
-        if (woodTriangles(plans) <= budget) {
-            // The least area that folds enough, halving the ratio of the
-            // bounds each time, as areas span many powers of ten.
-            double fails = fits * 1e-9;
-            for (int i = 0; i < kFoldSearchSteps; ++i) {
-                const double area = std::sqrt(fails * fits);
-                planBranches(segments, skeleton, pixel, area, plans);
-                (woodTriangles(plans) <= budget ? fits : fails) = area;
-            }
-            planBranches(segments, skeleton, pixel, fits, plans);
+        if (planWithinBudget(segments, skeleton, pixel, budget, kFoldSearchSteps, plans)) {
             buildWood(segments, skeleton, plans, wind, wood);
             return true;
         }
@@ -234,30 +217,10 @@ std::vector<LevelOfDetail> buildLevelsOfDetail(const SegmentList& segments, cons
     const LodSkeleton skeleton =
         buildLodSkeleton(segments, levels, shapes, rnd, leaves, workers, wind != nullptr);
     const int64_t full = fullModelTriangles(skeleton);
-    // One level a thread: the levels share nothing but the skeleton.
-    const unsigned threads = workers == kCallerThreadOnly ? 1u : static_cast<unsigned>(out.size());
-    std::vector<std::exception_ptr> failed(out.size());
-    auto make = [&](std::size_t i) {
-        try {
-            out[i] = buildLevelOfDetail(segments, skeleton, static_cast<int>(i) + 1, full, wind);
-        } catch (...) {
-            failed[i] = std::current_exception();
-        }
-    };
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < out.size(); ++i)
-            make(i);
-    } else {
-        std::vector<std::thread> helpers;
-        for (std::size_t i = 1; i < out.size(); ++i)
-            helpers.emplace_back(make, i);
-        make(0);
-        for (std::thread& t : helpers)
-            t.join();
-    }
-    for (const std::exception_ptr& e : failed)
-        if (e)
-            std::rethrow_exception(e);
+    // One level a job: the levels share nothing but the skeleton.
+    runJobs(out.size(), workers, [&](std::size_t i, unsigned) {
+        out[i] = buildLevelOfDetail(segments, skeleton, static_cast<int>(i) + 1, full, wind);
+    });
     return out;
 }
 

@@ -64,8 +64,7 @@ void BranchChain::push(std::size_t first_segment) {
     const TSegment& s = segments[first_segment];
     b.first_segment = first_segment;
     b.end_segment = branchEnd(segments, first_segment);
-    b.level = std::max(0, std::min<int>(s.Level, wind_.levelCount() - 1));
-    b.depth = wind_.depthOf(b.level);
+    b.depth = wind_.depthOf(s.Level);
     b.phase = wind_.phaseOf(first_segment);
     b.pivot = s.StartPoint;
     double start = 0;
@@ -86,7 +85,6 @@ void BranchChain::push(std::size_t first_segment) {
     b.reach.push_back(start);
     for (std::size_t i = first_segment; i < b.end_segment; ++i)
         b.reach.push_back(b.reach.back() + segmentLength(segments[i]));
-    b.length = b.reach.back() - start;
     ++depth_;
 }
 

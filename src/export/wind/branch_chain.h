@@ -19,15 +19,13 @@ namespace vimble {
 struct WindBranch {
     std::size_t first_segment = 0;
     std::size_t end_segment = 0;  // one past its last
-    int level = 0;                // 0-based, the trunk 0
-    float depth = 0;              // TreeWind::depthOf(level)
+    float depth = 0;              // TreeWind::depthOf(its level)
     float phase = 0;              // TreeWind::phaseOf(first_segment)
     // Where it is attached: the start of its first segment, which is the
     // trunk's foot for the trunk and a point of its parent's axis for a
     // branch. The parent's for a branch, its own for the trunk.
     TPoint3D pivot;
     TPoint3D parent_pivot;
-    double length = 0;  // the summed length of its segments
     // The way along the wood from the trunk's foot to the start of each of
     // its segments, and last to its tip: one more than it has segments.
     std::vector<double> reach;

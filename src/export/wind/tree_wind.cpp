@@ -7,24 +7,17 @@
 
 #include "export/mesh/branch_walk.h"
 #include "export/wind/branch_chain.h"
+#include "tree/bit_mix.h"
 
 namespace vimble {
 
 namespace {
 
-// The finaliser of splitmix64: every input bit moves about half the output
-// bits, so neighbouring branches get unrelated phases.
-uint64_t mix(uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-
+// Mixed bit by bit, so that neighbouring branches get unrelated phases.
 uint64_t mixPoint(uint64_t h, const TPoint3D& p) {
-    h = mix(h ^ std::bit_cast<uint64_t>(p.X));
-    h = mix(h ^ std::bit_cast<uint64_t>(p.Y));
-    return mix(h ^ std::bit_cast<uint64_t>(p.Z));
+    h = splitMix64(h ^ std::bit_cast<uint64_t>(p.X));
+    h = splitMix64(h ^ std::bit_cast<uint64_t>(p.Y));
+    return splitMix64(h ^ std::bit_cast<uint64_t>(p.Z));
 }
 
 }  // namespace
@@ -53,7 +46,7 @@ float TreeWind::swayAt(double reach) const {
 float TreeWind::phaseOf(std::size_t first_segment) const {
     assert(first_segment < segments_.size());
     const TSegment& s = segments_[first_segment];
-    uint64_t h = mix(salt_ ^ mix(first_segment));
+    uint64_t h = splitMix64(salt_ ^ splitMix64(first_segment));
     h = mixPoint(h, s.StartPoint);
     h = mixPoint(h, s.EndPoint);
     // 24 bits, which a float holds exactly.

@@ -62,7 +62,6 @@ constexpr int kCloseMargin = 16;
 // Close is placed as if the page reached down to the form's bottom edge,
 // over the header's height.
 constexpr int kHeaderHeight = 17;
-constexpr int kRecentFileCount = 8;
 
 QString text(const char* s) {
     return QString::fromUtf8(s);
@@ -364,16 +363,21 @@ bool FilePage::saveDescription() {
         dialogs_.warning(text(kNoPropertiesSet));
         return false;
     }
-    if (!mayReplace(dialogs_, "Save properties", {fileNameOf(fileName())}))
+    return writeDescription(fileName());
+}
+
+bool FilePage::writeDescription(const QString& file_name) {
+    if (!mayReplace(dialogs_, "Save properties", {fileNameOf(file_name)}))
         return false;
     try {
-        SaveProperties(fileNameOf(fileName()), model_.levels);
+        SaveProperties(fileNameOf(file_name), model_.levels);
     } catch (const Error& e) {
         dialogs_.error(text(e.what()));
         return false;
     }
+    setFileName(file_name);
     history_.markSaved();
-    rememberFile(fileName());
+    rememberFile(file_name);
     emit titleChanged();
     return true;
 }
@@ -393,19 +397,7 @@ bool FilePage::saveAs() {
     if (!answer)
         return false;
     saveFileDialog.file_name = answer->file_name;
-    if (!mayReplace(dialogs_, "Save properties", {fileNameOf(answer->file_name)}))
-        return false;
-    try {
-        SaveProperties(fileNameOf(answer->file_name), model_.levels);
-    } catch (const Error& e) {
-        dialogs_.error(text(e.what()));
-        return false;
-    }
-    setFileName(answer->file_name);
-    history_.markSaved();
-    rememberFile(answer->file_name);
-    emit titleChanged();
-    return true;
+    return writeDescription(answer->file_name);
 }
 
 // ---------------------------------------------------------------- Plant
@@ -580,7 +572,7 @@ void FilePage::setRecentFiles(const QStringList& files) {
 void FilePage::rememberFile(const QString& file_name) {
     recent_files_.removeAll(file_name);
     recent_files_.prepend(file_name);
-    while (recent_files_.size() > kRecentFileCount)
+    while (recent_files_.size() > static_cast<qsizetype>(kRecentFileLimit))
         recent_files_.removeLast();
     fillRecentMenu();
 }

@@ -117,6 +117,9 @@ class FilePage : public QWidget {
     void buildFileName();
     void buildFileDialogs();
     bool saveDescription();
+    // Writes the levels to `file_name`, which they then belong to; false
+    // when the user kept a write-protected file or the write failed.
+    bool writeDescription(const QString& file_name);
     bool getFile(const QString& file_name);
     void rememberFile(const QString& file_name);
     void fillRecentMenu();

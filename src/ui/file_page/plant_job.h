@@ -43,7 +43,7 @@ struct PlantCounts {
 // for OBJ its material file and pictures, which go beside the file a link
 // points to, the impostor's two among them when the plant has one.
 std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name,
-                                        bool with_impostor = false);
+                                        bool with_impostor);
 
 class PlantJob {
   public:

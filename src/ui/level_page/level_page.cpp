@@ -366,14 +366,10 @@ void LevelPage::levelEdited() {
     // command that stored it finishes first, and one Grow takes in every
     // store of the same action.
     auto_grow_pending_ = true;
-    QMetaObject::invokeMethod(this, &LevelPage::autoGrowNow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &LevelPage::growNowIfPending, Qt::QueuedConnection);
 }
 
 void LevelPage::growNowIfPending() {
-    autoGrowNow();
-}
-
-void LevelPage::autoGrowNow() {
     if (!std::exchange(auto_grow_pending_, false) || !autoGrow())
         return;
     // A press on Grow (leaving an edit box for it stores the box) grows

@@ -60,7 +60,8 @@ class LevelPage : public QWidget {
     bool autoGrow() const;
     void setAutoGrow(bool on);
     // A command that works on the grown tree (Plant) first lets a pending
-    // automatic Grow happen, so that it works on the tree the levels make.
+    // automatic Grow happen, so that it works on the tree the levels make;
+    // the automatic Grow itself runs here, queued after the change.
     void growNowIfPending();
 
     // For the File page and undo: no levels, and no rows shown.
@@ -104,7 +105,6 @@ class LevelPage : public QWidget {
     // Grows the levels as they are stored, from the seed on the status line.
     void growTree(SeedChoice choice);
     void levelEdited();
-    void autoGrowNow();
 
     Model& model_;
     Dialogs& dialogs_;

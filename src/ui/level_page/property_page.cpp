@@ -530,8 +530,7 @@ void PropertyPage::thumbnailClicked(int row) {
 }
 
 bool PropertyPage::eventFilter(QObject* watched, QEvent* event) {
-    const auto edit_list = rowEdits;
-    if (std::find(edit_list.begin(), edit_list.end(), watched) == edit_list.end())
+    if (std::find(rowEdits.begin(), rowEdits.end(), watched) == rowEdits.end())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::ShortcutOverride: {

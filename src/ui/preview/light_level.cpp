@@ -51,25 +51,9 @@ MeshVertex meshVertex(const LodVertex& v) {
 // larger pixels. The last try's plans stand when none keeps to it.
 void planLightWood(const SegmentList& segments, const LodSkeleton& skeleton, double pixel,
                    int64_t budget, std::vector<BranchPlan>& plans) {
-    for (int step = 0; step <= kPixelSteps; ++step, pixel *= kPixelStep) {
-        planBranches(segments, skeleton, pixel, 0, plans);
-        if (woodTriangles(plans) <= budget)
+    for (int step = 0; step <= kPixelSteps; ++step, pixel *= kPixelStep)
+        if (planWithinBudget(segments, skeleton, pixel, budget, kFoldSearchSteps, plans))
             return;
-        double fits = foldEverythingArea(skeleton, pixel);
-        planBranches(segments, skeleton, pixel, fits, plans);
-        if (woodTriangles(plans) > budget)
-            continue;
-        // The least area that folds enough, halving the ratio of the bounds
-        // each time, as areas span many powers of ten.
-        double fails = fits * 1e-9;
-        for (int i = 0; i < kFoldSearchSteps; ++i) {
-            const double area = std::sqrt(fails * fits);
-            planBranches(segments, skeleton, pixel, area, plans);
-            (woodTriangles(plans) <= budget ? fits : fails) = area;
-        }
-        planBranches(segments, skeleton, pixel, fits, plans);
-        return;
-    }
 }
 
 // The wood of the plans, and with `wind` each corner's: a ring's from the

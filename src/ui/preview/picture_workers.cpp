@@ -12,28 +12,10 @@
 #include <string>
 #include <utility>
 
+#include "ui/preview/mesh_program.h"
 #include "ui/preview/preview_shaders.h"
 
 namespace vimble::ui {
-
-namespace {
-
-// Texture units of the pictures, as the widget's drawing has them.
-constexpr int kColourUnit = 0;
-constexpr int kNormalUnit = 1;
-
-std::unique_ptr<QOpenGLShaderProgram> meshProgram(const char* fragment_head,
-                                                  const char* fragment_body) {
-    auto program = std::make_unique<QOpenGLShaderProgram>();
-    const QByteArray vertex = QByteArray(kVersionLine) + kMeshVertexBody;
-    const QByteArray fragment = QByteArray(fragment_head) + fragment_body;
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
-        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link())
-        return nullptr;
-    return program;
-}
-
-}  // namespace
 
 // What the threads share with the one that started them: how many are
 // still drawing the picture, whether it was given up, and whom to tell.
@@ -170,8 +152,8 @@ class PictureWorker : public QThread {
     }
 
     bool buildPrograms() {
-        wood_program_ = meshProgram(kLitFragmentHead, kWoodFragmentBody);
-        leaf_program_ = meshProgram(kLitFragmentHead, kLeafFragmentBody);
+        wood_program_ = linkMeshProgram(kLitFragmentHead, kWoodFragmentBody);
+        leaf_program_ = linkMeshProgram(kLitFragmentHead, kLeafFragmentBody);
         if (!wood_program_ || !leaf_program_)
             return false;
         wood_program_->bind();

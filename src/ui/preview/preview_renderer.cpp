@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "ui/preview/mesh_program.h"
 #include "ui/preview/preview_shaders.h"
 #include "ui/preview/preview_textures.h"
 
@@ -22,10 +23,6 @@ constexpr int kMinor = 3;
 
 constexpr float kBackground[] = {0.97f, 0.975f, 0.98f};
 constexpr float kGrid[] = {0.72f, 0.73f, 0.75f};
-
-// Texture units of the pictures: the wood's two, the leaves' one.
-constexpr int kColourUnit = 0;
-constexpr int kNormalUnit = 1;
 
 // Between two of the window's events the tree goes in for about this long,
 // a part or two; a 30,000-branch tree takes some ten steps.
@@ -50,19 +47,6 @@ constexpr int kLeafProgram = 2;
 // strongest, blowing along the model's X: enough to see on any tree.
 constexpr double kWindLean = 0.05;
 
-std::unique_ptr<QOpenGLShaderProgram> linkProgram(const char* fragment_head,
-                                                  const char* fragment_body,
-                                                  const char* defines = "",
-                                                  const char* vertex_defines = "") {
-    auto program = std::make_unique<QOpenGLShaderProgram>();
-    const QByteArray vertex = QByteArray(kVersionLine) + vertex_defines + kMeshVertexBody;
-    const QByteArray fragment = QByteArray(fragment_head) + defines + fragment_body;
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
-        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link())
-        return nullptr;
-    return program;
-}
-
 // The fragment shaders of each mesh program, for linking its wind variant
 // when the wind first blows.
 struct FragmentOf {
@@ -80,6 +64,14 @@ constexpr FragmentOf kLeafFragment{kLitFragmentHead, kLeafFragmentBody, ""};
 int defaultPictureThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores >= 12 ? 4 : cores >= 6 ? 2 : 1;
+}
+
+// A picture to draw off screen into, with depths, made anew when it is
+// missing or of another size.
+void fitTarget(std::unique_ptr<QOpenGLFramebufferObject>& target, QSize size) {
+    if (!target || target->size() != size)
+        target = std::make_unique<QOpenGLFramebufferObject>(
+            size, QOpenGLFramebufferObject::CombinedDepthStencil);
 }
 
 QTimer* singleShotTimer(QObject* parent, int ms) {
@@ -247,12 +239,12 @@ void PreviewRenderer::initializeGL() {
 }
 
 bool PreviewRenderer::buildPrograms() {
-    grid_program_ = linkProgram("", kGridFragmentShader);
-    wood_program_ = {linkProgram(kWoodFragment.head, kWoodFragment.body), nullptr};
+    grid_program_ = linkMeshProgram("", kGridFragmentShader);
+    wood_program_ = {linkMeshProgram(kWoodFragment.head, kWoodFragment.body), nullptr};
     flat_wood_program_ = {
-        linkProgram(kFlatWoodFragment.head, kFlatWoodFragment.body, kFlatWoodFragment.defines),
+        linkMeshProgram(kFlatWoodFragment.head, kFlatWoodFragment.body, kFlatWoodFragment.defines),
         nullptr};
-    leaf_program_ = {linkProgram(kLeafFragment.head, kLeafFragment.body), nullptr};
+    leaf_program_ = {linkMeshProgram(kLeafFragment.head, kLeafFragment.body), nullptr};
     if (!grid_program_ || !wood_program_.still || !flat_wood_program_.still ||
         !leaf_program_.still) {
         grid_program_.reset();
@@ -271,7 +263,7 @@ QOpenGLShaderProgram* PreviewRenderer::programOf(MeshPrograms& programs, bool wi
         const FragmentOf& fragment = &programs == &wood_program_        ? kWoodFragment
                                      : &programs == &flat_wood_program_ ? kFlatWoodFragment
                                                                         : kLeafFragment;
-        program = linkProgram(fragment.head, fragment.body, fragment.defines, kWindDefine);
+        program = linkMeshProgram(fragment.head, fragment.body, fragment.defines, kWindDefine);
         if (!program)
             return programOf(programs, false);
     }
@@ -584,9 +576,7 @@ void PreviewRenderer::drawFullAtOnce(const PreviewCamera& cam) {
 void PreviewRenderer::keepShownPicture() {
     const PictureKey key = pictureKey();
     const QSize size(key.width, key.height);
-    if (!shown_.target || shown_.target->size() != size)
-        shown_.target = std::make_unique<QOpenGLFramebufferObject>(
-            size, QOpenGLFramebufferObject::CombinedDepthStencil);
+    fitTarget(shown_.target, size);
     QOpenGLExtraFunctions* f = context()->extraFunctions();
     f->glBindFramebuffer(GL_READ_FRAMEBUFFER, defaultFramebufferObject());
     f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown_.target->handle());
@@ -639,9 +629,7 @@ void PreviewRenderer::pictureStep() {
     QOpenGLFunctions* f = context()->functions();
     const QSize size(key.width, key.height);
     if (!drawing_.target || drawing_.key != key || drawing_.detail != detail) {
-        if (!drawing_.target || drawing_.target->size() != size)
-            drawing_.target = std::make_unique<QOpenGLFramebufferObject>(
-                size, QOpenGLFramebufferObject::CombinedDepthStencil);
+        fitTarget(drawing_.target, size);
         drawing_.key = key;
         drawing_.detail = detail;
         drawing_.whole = false;
@@ -725,9 +713,7 @@ void PreviewRenderer::showWorkersPicture() {
     const PictureKey key = workers_key_;
     makeCurrent();
     const QSize size(key.width, key.height);
-    if (!drawing_.target || drawing_.target->size() != size)
-        drawing_.target = std::make_unique<QOpenGLFramebufferObject>(
-            size, QOpenGLFramebufferObject::CombinedDepthStencil);
+    fitTarget(drawing_.target, size);
     drawing_.target->bind();
     QOpenGLExtraFunctions* f = context()->extraFunctions();
     f->glViewport(0, 0, size.width(), size.height());

@@ -16,7 +16,6 @@
 #include "ui/main_window/window_texts.h"
 #include "ui/platform/dialogs.h"
 #include "ui/preview/preview_view.h"
-#include "ui/settings/program_settings.h"
 #include "ui/view_pane/view_area.h"
 #include "ui/view_pane/view_mouse.h"
 #include "view/fit.h"
@@ -372,8 +371,7 @@ bool ViewPane::fitsDrawing(const ViewState& view) const {
 void ViewPane::showAnglesOnBars() {
     const QSignalBlocker quiet_turn(turnBar);
     const QSignalBlocker quiet_tilt(tiltBar);
-    turnBar->setValue(scrollPositionOf(view_.CurZradians));
-    tiltBar->setValue(scrollPositionOf(view_.CurXYradians));
+    moveBarsToAngles();
 }
 
 void ViewPane::viewDragged(QPoint delta) {
