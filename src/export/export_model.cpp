@@ -12,6 +12,7 @@
 #include "export/plant_cancel.h"
 #include "export/plant_checks.h"
 #include "tree/error.h"
+#include "tree/safe_file.h"
 
 namespace vimble {
 
@@ -89,6 +90,21 @@ void ExportModel(ModelFormat format, const std::string& file_name, const Segment
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
                  const LevelList& levels, const LeafShapes& shapes, Random& rnd, unsigned workers) {
     ExportModel(format, file_name, segments, levels, shapes, rnd, PlantOptions{}, workers);
+}
+
+std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name,
+                                        bool with_impostor) {
+    std::vector<std::string> files{file_name};
+    if (format == ModelFormat::Obj) {
+        const std::string model_file = linkTargetOf(file_name);
+        files.push_back(MaterialFileFor(model_file));
+        for (std::string& picture : PictureFilesFor(model_file))
+            files.push_back(std::move(picture));
+        if (with_impostor)
+            for (std::string& picture : ImpostorPictureFilesFor(model_file))
+                files.push_back(std::move(picture));
+    }
+    return files;
 }
 
 }  // namespace vimble

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/mesh/plant_workers.h"
 #include "export/plant_options.h"
@@ -58,5 +59,11 @@ void ExportModel(ModelFormat format, const std::string& file_name, const Segment
 void ExportModel(ModelFormat format, const std::string& file_name, const SegmentList& segments,
                  const LevelList& levels, const LeafShapes& shapes, Random& rnd,
                  unsigned workers = kMachineWorkers);
+
+// The files a plant of `file_name` as `format` may replace: the model, and
+// for OBJ its material file and pictures, which go beside the file a link
+// points to, the impostor's two among them when the plant has one.
+std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name,
+                                        bool with_impostor);
 
 }  // namespace vimble

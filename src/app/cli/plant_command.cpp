@@ -19,7 +19,6 @@
 #include "app/cli/seed_option.h"
 #include "app/cli/wind_option.h"
 #include "export/export_model.h"
-#include "export/formats/obj_writer.h"
 #include "export/lod/lod_levels.h"
 #include "export/model_size.h"
 #include "export/pictures/png_file.h"
@@ -263,17 +262,7 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
     // A write-protected file is refused before the tree is grown. An OBJ
     // model's material file and pictures lie beside the file a link points
     // to, as the writer puts them.
-    std::vector<std::string> replaced{model_path};
-    if (*format == ModelFormat::Obj) {
-        const std::string model_file = linkTargetOf(model_path);
-        replaced.push_back(MaterialFileFor(model_file));
-        for (const std::string& picture : PictureFilesFor(model_file))
-            replaced.push_back(picture);
-        if (options.impostor)
-            for (const std::string& picture : ImpostorPictureFilesFor(model_file))
-                replaced.push_back(picture);
-    }
-    refuseWriteProtected(syntax, line, replaced);
+    refuseWriteProtected(syntax, line, filesPlantedAs(*format, model_path, options.impostor));
 
     const LoadedTree tree = loadTree(tree_path, *kind);
     if (tree.warning)

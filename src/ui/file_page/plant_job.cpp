@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "export/formats/obj_writer.h"
 #include "export/mesh/mesh_source.h"
 #include "export/model_size.h"
 #include "tree/error.h"
@@ -86,21 +85,6 @@ void writeInto(const fs::path& staged, const std::string& destination) {
 }
 
 }  // namespace
-
-std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name,
-                                        bool with_impostor) {
-    std::vector<std::string> files{file_name};
-    if (format == ModelFormat::Obj) {
-        const std::string model_file = linkTargetOf(file_name);
-        files.push_back(MaterialFileFor(model_file));
-        for (std::string& picture : PictureFilesFor(model_file))
-            files.push_back(std::move(picture));
-        if (with_impostor)
-            for (std::string& picture : ImpostorPictureFilesFor(model_file))
-                files.push_back(std::move(picture));
-    }
-    return files;
-}
 
 PlantJob::PlantJob(ModelFormat format, std::string file_name, SegmentList segments,
                    LevelList levels, LeafShapes shapes, Random rnd, PlantOptions options)

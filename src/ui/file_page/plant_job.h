@@ -39,12 +39,6 @@ struct PlantCounts {
     int64_t faces = 0;
 };
 
-// The files a plant of `file_name` as `format` may replace: the model, and
-// for OBJ its material file and pictures, which go beside the file a link
-// points to, the impostor's two among them when the plant has one.
-std::vector<std::string> filesPlantedAs(ModelFormat format, const std::string& file_name,
-                                        bool with_impostor);
-
 class PlantJob {
   public:
     // Starts at once. Throws Error("Cannot write '<file_name>': <reason>")
