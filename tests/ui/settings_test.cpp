@@ -190,6 +190,7 @@ TEST_F(SettingsFile, ValuesAsTheyAreRead) {
          [](auto& s) { return s.generators.Deviation == roundToReal48(0.3L); }},
         // Editors that begin a file with a byte order mark still give a section.
         {"\xEF\xBB\xBF[Font]\nSize=12\n", [](auto& s) { return s.font.Size == 12; }},
+        {"\n\xEF\xBB\xBF[Font]\nSize=12\n", [](auto& s) { return s.font.Size == 12; }},
         // The first entry of a name counts.
         {"[LeafSet]\nGrdInterval=5\ngrdinterval=6\n",
          [](auto& s) { return s.leafGrid.GrdInterval == 5; }},
@@ -365,6 +366,17 @@ TEST(IniFile, KeepsTheOrderOfFirstWriteAndReplacesValues) {
     ini.writeBool("A", "z", true);
     EXPECT_EQ(ini.text(), "[B]\nx=-7\n\n[A]\ny=2\nz=1\n");
     EXPECT_EQ(IniFile::parse(ini.text()).readInteger("b", "x", 0), -7);
+}
+
+TEST(IniFile, AWrittenTextReadsBackTheSame) {
+    // A byte order mark where blank lines go before the first line, which
+    // then opens the written text.
+    for (const std::string_view text : {std::string_view("\n\xEF\xBB\xBFnt\0a]\na ", 12),
+                                        std::string_view("\xEF\xBB\xBF\n\xEF\xBB\xBFx\n"),
+                                        std::string_view("  \xEF\xBB\xBFx\n[A]\nb=1\n")}) {
+        const std::string once = IniFile::parse(text).text();
+        EXPECT_EQ(IniFile::parse(once).text(), once);
+    }
 }
 
 }  // namespace

@@ -110,9 +110,11 @@ IniFile IniFile::parse(std::string_view text) {
     IniFile ini;
     // Editors on some systems begin a UTF-8 file with a byte order mark,
     // which would otherwise make the first section header a line of text.
+    // It is dropped from whichever line comes first once blank lines are
+    // left out: that line begins the written file, where a mark would be
+    // dropped on the next reading, and the file would not settle.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (text.starts_with(kByteOrderMark))
-        text.remove_prefix(kByteOrderMark.size());
+    bool before_first_line = true;
     // Lines before the first section belong to none: they are kept, but
     // nothing in them is an entry.
     std::optional<std::size_t> current;
@@ -121,15 +123,18 @@ IniFile IniFile::parse(std::string_view text) {
         // a carriage return alone: none of them may end up inside a value,
         // which is written back as one line.
         const std::size_t eol = text.find_first_of("\r\n");
-        const std::string_view raw = text.substr(0, eol);
+        std::string_view raw = text.substr(0, eol);
         std::size_t skip = eol == std::string_view::npos ? text.size() : eol + 1;
         if (eol != std::string_view::npos && text[eol] == '\r' && skip < text.size() &&
             text[skip] == '\n')
             ++skip;
         text.remove_prefix(skip);
+        if (before_first_line && raw.starts_with(kByteOrderMark))
+            raw.remove_prefix(kByteOrderMark.size());
         const std::string_view line = trimmed(raw);
         if (line.empty())
             continue;
+        before_first_line = false;
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             if (close != std::string_view::npos) {
