@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets side by side for a while and says what they found.
 #
-#   fuzz/run.sh [--build DIR] [--seconds N] [--corpus DIR] [--findings DIR]
-#               [--logs DIR] [--keep-going] [--merge] [--known TEXT]... [TARGET ...]
+#   fuzz/run.sh [--build DIR] [--seconds N] [--seed N] [--corpus DIR]
+#               [--findings DIR] [--logs DIR] [--keep-going] [--merge]
+#               [--known TEXT]... [TARGET ...]
 #
 # --build     where the targets were built (default build-fuzz)
 # --seconds   how long each target runs (default 300)
+# --seed      where the fuzzer's random choices start (default: a new start
+#             each run). A fixed seed makes the run try the same inputs in
+#             the same order on any machine; a faster one only gets further.
 # --corpus    DIR/<target> collects what a target learns; the checked-in
 #             seeds in fuzz/corpus/<target> are read but never written
 #             (default BUILD/corpus)
@@ -24,6 +28,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build="build-fuzz"
 seconds=300
+seed=
 corpus='' findings='' logs=''
 keep_going=0 merge=0
 known=
@@ -32,6 +37,7 @@ while [ $# -gt 0 ]; do
     case $1 in
         --build) build=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
+        --seed) seed=$2; shift 2 ;;
         --corpus) corpus=$2; shift 2 ;;
         --findings) findings=$2; shift 2 ;;
         --logs) logs=$2; shift 2 ;;
@@ -83,8 +89,11 @@ for t in "${targets[@]}"; do
     [ -x "$exe" ] || { echo "run.sh: $exe is not built" >&2; exit 2; }
     mkdir -p "$corpus/$t" "$findings/$t" "$logs"
     mode=()
+    if [ -n "$seed" ]; then
+        mode+=(-seed="$seed")
+    fi
     if [ $keep_going = 1 ]; then
-        mode=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+        mode+=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
     fi
     # shellcheck disable=SC2086  # $extra is a list of flags
     VIMBLE_FUZZ_KNOWN=$known VIMBLE_FUZZ_KNOWN_DIR=$findings/$t \

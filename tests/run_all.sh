@@ -4,12 +4,16 @@
 # "N passed, M failed, K skipped". Skipped tests are listed first with the
 # reason they give (GTEST_SKIP's message), failed ones by name.
 #
-#   tests/run_all.sh [--jobs N] [--fuzz-build DIR] [--fuzz-seconds N] [PRESET ...]
+#   tests/run_all.sh [--jobs N] [--fuzz-build DIR] [--fuzz-seconds N]
+#                    [--fuzz-seed N] [PRESET ...]
 #
 # --jobs          tests run side by side (default: the number of cores)
 # --fuzz-build    where the fuzz targets were built (default build-fuzz);
 #                 "none" runs no fuzz target
 # --fuzz-seconds  how long each fuzz target runs (default 20)
+# --fuzz-seed     where the fuzzers' random choices start (default 1): a test
+#                 run tries the same inputs on every machine, so that what it
+#                 says does not depend on luck; `make fuzz` explores anew
 # PRESET          the test presets to run (default: default asan)
 #
 # Every part runs, whatever the one before it gave; each fuzz target counts
@@ -21,12 +25,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_build=build-fuzz
 fuzz_seconds=20
+fuzz_seed=1
 presets=()
 while [ $# -gt 0 ]; do
     case $1 in
         --jobs) jobs=$2; shift 2 ;;
         --fuzz-build) fuzz_build=$2; shift 2 ;;
         --fuzz-seconds) fuzz_seconds=$2; shift 2 ;;
+        --fuzz-seed) fuzz_seed=$2; shift 2 ;;
         -h|--help) sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
         -*) echo "run_all.sh: unknown option $1" >&2; exit 2 ;;
         *) presets+=("$1"); shift ;;
@@ -103,8 +109,9 @@ for preset in "${presets[@]}"; do
 done
 
 if [ "$fuzz_build" != none ]; then
-    echo "== fuzz/run.sh --build $fuzz_build --seconds $fuzz_seconds"
-    fuzz/run.sh --build "$fuzz_build" --seconds "$fuzz_seconds" | tee "$work/fuzz.log"
+    echo "== fuzz/run.sh --build $fuzz_build --seconds $fuzz_seconds --seed $fuzz_seed"
+    fuzz/run.sh --build "$fuzz_build" --seconds "$fuzz_seconds" --seed "$fuzz_seed" |
+        tee "$work/fuzz.log"
     rc=${PIPESTATUS[0]}
     # run.sh says "fuzz_NAME: ok ..." or "fuzz_NAME: FOUND SOMETHING ..."
     # for each target.

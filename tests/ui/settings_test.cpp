@@ -370,10 +370,11 @@ TEST(IniFile, KeepsTheOrderOfFirstWriteAndReplacesValues) {
 
 TEST(IniFile, AWrittenTextReadsBackTheSame) {
     // A byte order mark where blank lines go before the first line, which
-    // then opens the written text.
+    // then opens the written text, and a mark repeated there.
     for (const std::string_view text : {std::string_view("\n\xEF\xBB\xBFnt\0a]\na ", 12),
                                         std::string_view("\xEF\xBB\xBF\n\xEF\xBB\xBFx\n"),
-                                        std::string_view("  \xEF\xBB\xBFx\n[A]\nb=1\n")}) {
+                                        std::string_view("  \xEF\xBB\xBFx\n[A]\nb=1\n"),
+                                        std::string_view("\xEF\xBB\xBF\xEF\xBB\xBF[A]\nb=1\n")}) {
         const std::string once = IniFile::parse(text).text();
         EXPECT_EQ(IniFile::parse(once).text(), once);
     }

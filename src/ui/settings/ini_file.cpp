@@ -111,8 +111,9 @@ IniFile IniFile::parse(std::string_view text) {
     // Editors on some systems begin a UTF-8 file with a byte order mark,
     // which would otherwise make the first section header a line of text.
     // It is dropped from whichever line comes first once blank lines are
-    // left out: that line begins the written file, where a mark would be
-    // dropped on the next reading, and the file would not settle.
+    // left out, as often as it is repeated there: that line begins the
+    // written file, where a mark would be dropped on the next reading, and
+    // the file would not settle.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     bool before_first_line = true;
     // Lines before the first section belong to none: they are kept, but
@@ -129,7 +130,7 @@ IniFile IniFile::parse(std::string_view text) {
             text[skip] == '\n')
             ++skip;
         text.remove_prefix(skip);
-        if (before_first_line && raw.starts_with(kByteOrderMark))
+        while (before_first_line && raw.starts_with(kByteOrderMark))
             raw.remove_prefix(kByteOrderMark.size());
         const std::string_view line = trimmed(raw);
         if (line.empty())
