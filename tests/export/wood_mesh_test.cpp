@@ -96,6 +96,26 @@ TEST(WoodMesh, SecondBranchStartsItsOwnTube) {
     EXPECT_EQ(w.rec.tex[9], std::make_pair(0.75, 0.0));
 }
 
+TEST(WoodMesh, CapCornersFollowFromSidesAndRings) {
+    // Writers that place the caps without the face list count on this.
+    for (const auto& [sides, rings] : {std::pair{2, 1}, {3, 3}, {4, 1}, {8, 2}}) {
+        SCOPED_TRACE(std::to_string(sides) + " sides, " + std::to_string(rings) + " rings");
+        SegmentList tube = withStub({});
+        for (int r = 0; r < rings; ++r)
+            tube.append(segment({0, 0, 1.0 * r}, {0, 0, r + 1.0}, 0.1, 0, 2));
+        const Wood w = meshOf(tube, levelsOf({plainLevel(sides)}));
+        Face start = cap({});
+        Face end = cap({});
+        for (int c = 0; c < sides; ++c) {
+            start.corners.push_back(static_cast<int32_t>(startCapCorner(sides, c)));
+            end.corners.push_back(static_cast<int32_t>(endCapCorner(rings, sides, c)));
+        }
+        ASSERT_FALSE(w.rec.faces.empty());
+        EXPECT_EQ(w.rec.faces.front(), start);
+        EXPECT_EQ(w.rec.faces.back(), end);
+    }
+}
+
 TEST(WoodMesh, NoSidesLeavesEmptyCaps) {
     // A negative side count is taken as none, like 0, so the counts still
     // match what is written.

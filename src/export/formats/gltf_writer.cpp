@@ -24,6 +24,7 @@
 #include "export/mesh/leaf_spool.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/mesh/mesh_source.h"
+#include "export/mesh/wood_faces.h"
 #include "export/mesh/wood_texture.h"
 #include "export/pictures/model_pictures.h"
 #include "export/plant_cancel.h"
@@ -114,11 +115,14 @@ std::string roughNumber(double x) {
 // place.
 Vec3 filePoint(const Vec3d& p, double foot, const char* part) {
     const Vec3d lifted{p[0], p[1] - foot, p[2]};
-    Vec3 v{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        v[i] = static_cast<float>(lifted[i]);
-        if (!std::isfinite(v[i]))
-            beyondFloat(part, i, lifted[i], foot);
+    const Vec3 v{static_cast<float>(lifted[0]), static_cast<float>(lifted[1]),
+                 static_cast<float>(lifted[2])};
+    // One test for the three, since this runs for every vertex; the first
+    // coordinate beyond is the one told of.
+    if (!(std::isfinite(v[0]) & std::isfinite(v[1]) & std::isfinite(v[2]))) [[unlikely]] {
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!std::isfinite(v[i]))
+                beyondFloat(part, i, lifted[i], foot);
     }
     return v;
 }
@@ -157,22 +161,6 @@ struct Box {
         }
     }
 };
-
-// The triangles of a face: a fan from its first corner, leaving out those
-// whose corners repeat (the sides of a one-sided tube), which cover nothing.
-template <class Emit>
-void forEachTriangle(std::span<const int32_t> corners, Emit&& emit) {
-    for (std::size_t j = 1; j + 1 < corners.size(); ++j)
-        if (corners[0] != corners[j] && corners[j] != corners[j + 1] &&
-            corners[0] != corners[j + 1])
-            emit(std::size_t{0}, j, j + 1);
-}
-
-int64_t trianglesOf(std::span<const int32_t> corners) {
-    int64_t n = 0;
-    forEachTriangle(corners, [&n](std::size_t, std::size_t, std::size_t) { ++n; });
-    return n;
-}
 
 // Texture coordinates as glTF takes them: V runs down the picture.
 std::array<float, 2> fileTex(const TexCoord& t) {
@@ -217,37 +205,48 @@ FileWind fileWind(const WindVertex& w, WindLayout layout, bool parent, double fo
     return f;
 }
 
+// A vertex's bytes at `p`, which is returned past them. The meshes' own
+// vertices are written this way into room taken for a whole branch or
+// leaf, so that the place to write stays in a register: appending each
+// vertex to the block would read the block's size back after every store.
+char* putVertex(char* p, const Vec3& pos, const Vec3& normal, const std::array<float, 2>& tex) {
+    const float v[8] = {pos[0], pos[1], pos[2], normal[0], normal[1], normal[2], tex[0], tex[1]};
+    std::memcpy(p, v, sizeof v);
+    return p + sizeof v;
+}
+// With a tangent whose bitangent (normal x tangent) runs up the picture.
+char* putVertex(char* p, const Vec3& pos, const Vec3& normal, const Vec3& tangent,
+                const std::array<float, 2>& tex) {
+    const float v[12] = {pos[0],     pos[1],     pos[2],     normal[0], normal[1], normal[2],
+                         tangent[0], tangent[1], tangent[2], 1.0f,      tex[0],    tex[1]};
+    std::memcpy(p, v, sizeof v);
+    return p + sizeof v;
+}
+// The wind after a vertex: its colour, its pivot and with `parent` its
+// parent's pivot. Sizes the compiler knows copy without a call.
+char* putWind(char* p, const FileWind& w, bool parent) {
+    std::memcpy(p, w.colour.data(), 4);
+    std::memcpy(p + 4, w.pivot.data(), 12);
+    if (!parent)
+        return p + kWindBytes;
+    std::memcpy(p + 16, w.parent.data(), 12);
+    return p + kWindBytes + kParentPivotBytes;
+}
+
 // The little-endian bytes of the binary chunk, appended to a block.
 class BinaryOut {
   public:
     explicit BinaryOut(ByteBlock& out) : out_(out) {}
 
     void vertex(const Vec3& pos, const Vec3& normal, const std::array<float, 2>& tex) {
-        const float v[8] = {pos[0],    pos[1],    pos[2], normal[0],
-                            normal[1], normal[2], tex[0], tex[1]};
-        out_.append(v, sizeof v);
+        out_.endAt(putVertex(out_.room(kVertexBytes), pos, normal, tex));
     }
-    // With a tangent whose bitangent (normal x tangent) runs up the picture.
     void vertex(const Vec3& pos, const Vec3& normal, const Vec3& tangent,
                 const std::array<float, 2>& tex) {
-        const float v[12] = {pos[0],     pos[1],     pos[2],     normal[0], normal[1], normal[2],
-                             tangent[0], tangent[1], tangent[2], 1.0f,      tex[0],    tex[1]};
-        out_.append(v, sizeof v);
+        out_.endAt(putVertex(out_.room(kTangentVertexBytes), pos, normal, tangent, tex));
     }
-    // The wind after a vertex: its colour, its pivot and with `parent` its
-    // parent's pivot.
     void wind(const FileWind& w, bool parent) {
-        char bytes[kWindBytes + kParentPivotBytes];
-        std::memcpy(bytes, w.colour.data(), 4);
-        std::memcpy(bytes + 4, w.pivot.data(), 12);
-        // Sizes the compiler knows copy without a call: this runs for
-        // every vertex.
-        if (parent) {
-            std::memcpy(bytes + 16, w.parent.data(), 12);
-            out_.append(bytes, sizeof bytes);
-        } else {
-            out_.append(bytes, kWindBytes);
-        }
+        out_.endAt(putWind(out_.room(kWindBytes + kParentPivotBytes), w, parent));
     }
     void index(int64_t i, bool wide) {
         if (wide) {
@@ -274,8 +273,8 @@ class BinaryOut {
 // corners (the seam column too) share the ring's, a cap's copies those of
 // the ring they copy, a leaf's corners the leaf's.
 struct MeshVertices final : MeshVisitor {
-    BinaryOut wood;
-    BinaryOut leaves;
+    ByteBlock& wood;
+    ByteBlock& leaves;
     double foot;
     const LeafTex& leaf_tex;
     bool tangents;
@@ -303,17 +302,20 @@ struct MeshVertices final : MeshVisitor {
         if (tree_wind)
             wind.emplace(*tree_wind);
     }
-    void woodVertex(const TPoint3D& p, const Vec3& normal, const TPoint3D& tangent,
-                    const TexCoord& t, std::size_t ring) {
+    std::size_t windBytes() const {
+        return wind ? kWindBytes + (parent_pivots ? kParentPivotBytes : 0) : 0;
+    }
+    char* woodVertex(char* out, const TPoint3D& p, const Vec3& normal, const TPoint3D& tangent,
+                     const TexCoord& t, std::size_t ring) {
         const Vec3d at = gltfAxes(p);
         if (measure)
             wood_box.add(at);
         if (tangents)
-            wood.vertex(filePoint(at, foot, kWoodPart), normal, unitAxes(tangent), fileTex(t));
+            out = putVertex(out, filePoint(at, foot, kWoodPart), normal, unitAxes(tangent),
+                            fileTex(t));
         else
-            wood.vertex(filePoint(at, foot, kWoodPart), normal, fileTex(t));
-        if (wind)
-            wood.wind(rings[ring], parent_pivots);
+            out = putVertex(out, filePoint(at, foot, kWoodPart), normal, fileTex(t));
+        return wind ? putWind(out, rings[ring], parent_pivots) : out;
     }
     void woodBranch(const WoodBranch& b) override {
         if (b.sides <= 0)
@@ -336,27 +338,32 @@ struct MeshVertices final : MeshVisitor {
             }
         }
         const auto sides = static_cast<std::size_t>(b.sides);
+        const std::size_t stride = (tangents ? kTangentVertexBytes : kVertexBytes) + windBytes();
+        char* const room = wood.room(
+            static_cast<std::size_t>(b.segment_count * (b.sides + 1) + 2 * b.sides) * stride);
+        char* out = room;
         for (int64_t r = 0; r < b.segment_count; ++r)
             for (int i = 0; i <= b.sides; ++i) {
                 const std::size_t k =
                     static_cast<std::size_t>(r) * sides + static_cast<std::size_t>(i) % sides;
-                woodVertex(b.corners[k], unitAxes(b.outward[k]),
-                           tangents ? ringTangentOf(b, k, texture.start_cap_tangent) : TPoint3D{},
-                           texture.at(r, i, b.sides), static_cast<std::size_t>(r));
+                out = woodVertex(
+                    out, b.corners[k], unitAxes(b.outward[k]),
+                    tangents ? ringTangentOf(b, k, texture.start_cap_tangent) : TPoint3D{},
+                    texture.at(r, i, b.sides), static_cast<std::size_t>(r));
             }
-        bool start = true;
-        for (const BranchFace& f : b.faces) {
-            if (!f.cap)
-                continue;
+        for (const bool start : {true, false}) {
             const Vec3 normal = unitAxes(start ? b.start_normal : b.end_normal);
             const std::vector<TexCoord>& cap_tex = start ? texture.start_cap : texture.end_cap;
             const TPoint3D& tangent = start ? texture.start_cap_tangent : texture.end_cap_tangent;
-            start = false;
-            for (int32_t c : b.cornersOf(f)) {
-                const auto k = static_cast<std::size_t>(c);
-                woodVertex(b.corners[k], normal, tangent, cap_tex[k % sides], k / sides);
+            for (int c = 0; c < b.sides; ++c) {
+                const auto k = static_cast<std::size_t>(
+                    start ? startCapCorner(b.sides, c) : endCapCorner(b.segment_count, b.sides, c));
+                out = woodVertex(out, b.corners[k], normal, tangent, cap_tex[k % sides], k / sides);
             }
         }
+        assert(static_cast<std::size_t>(out - room) ==
+               static_cast<std::size_t>(b.segment_count * (b.sides + 1) + 2 * b.sides) * stride);
+        wood.endAt(out);
     }
     void leafAnchor(const LeafAnchor& a) override {
         if (wind)
@@ -370,18 +377,20 @@ struct MeshVertices final : MeshVisitor {
             leaf_wind = wind->leaf(points);
             corner_wind = fileWind(leaf_wind.stalk, layout, parent_pivots, foot, kLeafPart);
         }
+        char* out = leaves.room(points.size() * (kVertexBytes + windBytes()));
         for (std::size_t j = 0; j < points.size(); ++j) {
             const Vec3d at = gltfAxes(points[j]);
             if (measure)
                 leaf_box.add(at);
-            leaves.vertex(filePoint(at, foot, kLeafPart), normal, leaf_tex[j]);
+            out = putVertex(out, filePoint(at, foot, kLeafPart), normal, leaf_tex[j]);
             if (wind) {
                 WindChannels channels = leaf_wind.stalk.channels;
                 channels.flutter = leaf_wind.flutter[j];
                 corner_wind.colour = fileColour(channels, layout);
-                leaves.wind(corner_wind, parent_pivots);
+                out = putWind(out, corner_wind, parent_pivots);
             }
         }
+        leaves.endAt(out);
     }
 };
 
@@ -391,9 +400,54 @@ int64_t ringVertices(const WoodBranch& b) {
     return b.sides > 0 ? b.segment_count * (b.sides + 1) : 0;
 }
 
-// The wood's triangles over those vertices.
+// The triangles the faces of a branch are cut into, each face a fan from
+// its first corner without the triangles whose corners repeat, which cover
+// nothing: s - 2 for each cap of s corners, and two for each side face but
+// on a tube of one side, whose side faces repeat their corners.
+int64_t tubeTriangles(const WoodBranch& b) {
+    if (b.sides <= 0)
+        return 0;
+    const int64_t caps = 2 * std::max(b.sides - 2, 0);
+    return caps + (b.sides >= 2 ? 2 * (b.segment_count - 1) * b.sides : 0);
+}
+
+template <class Index>
+char* putTriangle(char* p, int64_t a, int64_t b, int64_t c) {
+    const Index v[3] = {static_cast<Index>(a), static_cast<Index>(b), static_cast<Index>(c)};
+    std::memcpy(p, v, sizeof v);
+    return p + sizeof v;
+}
+
+// The triangles of a branch whose vertices begin at `base`: the rings with
+// their seam columns, then the start cap's copied corners and the end
+// cap's, in the order of the faces (start cap, the sides ring by ring,
+// end cap), cut as tubeTriangles counts them. A side face runs from column i of ring r to column i
+// + 1 and on to the next ring; its last column is the seam, not column 0.
+template <class Index>
+char* putTubeTriangles(char* p, int64_t base, const WoodBranch& b) {
+    const int64_t sides = b.sides;
+    const int64_t columns = sides + 1;
+    const int64_t start_cap = base + b.segment_count * columns;
+    const int64_t end_cap = start_cap + sides;
+    const auto fan = [&p, sides](int64_t cap) {
+        for (int64_t j = 1; j + 1 < sides; ++j)
+            p = putTriangle<Index>(p, cap, cap + j, cap + j + 1);
+    };
+    fan(start_cap);
+    if (sides >= 2)
+        for (int64_t r = 0; r + 1 < b.segment_count; ++r)
+            for (int64_t near = base + r * columns; near < base + r * columns + sides; ++near) {
+                p = putTriangle<Index>(p, near, near + 1, near + columns + 1);
+                p = putTriangle<Index>(p, near, near + columns + 1, near + columns);
+            }
+    fan(end_cap);
+    return p;
+}
+
+// The wood's triangles over those vertices, from a walk of no parts: they
+// follow from each branch's sides and rings.
 struct WoodIndices final : MeshVisitor {
-    BinaryOut out;
+    ByteBlock& out;
     bool wide;
     int64_t base;  // the branch's first vertex in the file's wood mesh
     int64_t triangles = 0;
@@ -404,34 +458,17 @@ struct WoodIndices final : MeshVisitor {
           wide(w),
           base(run.corners_before + run.seam_corners_before + 2 * run.cap_corners_before) {}
     void woodBranch(const WoodBranch& b) override {
-        int64_t next_cap = base + ringVertices(b);
-        const int64_t columns = b.sides + 1;
-        for (const BranchFace& f : b.faces) {
-            const auto corners = b.cornersOf(f);
-            const int64_t cap = next_cap;
-            // A side face runs from column i of ring r to column i + 1 and on
-            // to the next ring; its last column is the seam, not column 0.
-            int64_t side_at[4] = {};
-            if (!f.cap) {
-                assert(f.count == 4);
-                const SeamQuad q = seamQuadOf(corners[0], b.sides);
-                const int64_t near = base + q.ring * columns + q.column;
-                side_at[0] = near;
-                side_at[1] = near + 1;
-                side_at[2] = near + columns + 1;
-                side_at[3] = near + columns;
-            }
-            // Which triangles a face has is decided on its corners, so a
-            // tube of one side, whose corners repeat, still has none.
-            forEachTriangle(corners, [&](std::size_t i, std::size_t j, std::size_t k) {
-                for (const std::size_t at : {i, j, k})
-                    out.index(f.cap ? cap + static_cast<int64_t>(at) : side_at[at], wide);
-                ++triangles;
-            });
-            if (f.cap)
-                next_cap += f.count;
-        }
-        base = next_cap;
+        if (b.sides <= 0)
+            return;
+        const int64_t count = tubeTriangles(b);
+        const std::size_t bytes = static_cast<std::size_t>(count) * 3 * (wide ? 4 : 2);
+        char* const start = out.room(bytes);
+        char* const end = wide ? putTubeTriangles<uint32_t>(start, base, b)
+                               : putTubeTriangles<uint16_t>(start, base, b);
+        assert(end == start + bytes);
+        out.endAt(end);
+        triangles += count;
+        base += ringVertices(b) + 2 * b.sides;
     }
     void leaf(std::span<const TPoint3D>) override {}
 };
@@ -459,8 +496,7 @@ struct RunSurvey final : MeshVisitor {
     void woodBranch(const WoodBranch& b) override {
         for (const TPoint3D& c : b.corners)
             survey.wood_box.add(gltfAxes(c));
-        for (const BranchFace& f : b.faces)
-            survey.wood_triangles += trianglesOf(b.cornersOf(f));
+        survey.wood_triangles += tubeTriangles(b);
     }
     void leaf(std::span<const TPoint3D> points) override {
         for (const TPoint3D& p : points)
@@ -1067,7 +1103,7 @@ bool writeMeshesFirst(SafeFileWriter& file, const GlbInput& in,
             [&leaf_spool](const ByteBlock& b) { leaf_spool.write(b.data(), b.size()); });
         pipeline.stopWhen(in.options.cancel);
         const unsigned vertex_parts =
-            (plan.wood.present() ? kWoodCorners | kWoodFaces : 0) |
+            (plan.wood.present() ? unsigned{kWoodCorners} : 0u) |
             (plan.leaf.present() ? unsigned{kLeaves} : 0u) |
             (plan.leaf.present() && with_wind ? unsigned{kLeafAnchors} : 0u);
         source.walkInRuns(
@@ -1087,7 +1123,7 @@ bool writeMeshesFirst(SafeFileWriter& file, const GlbInput& in,
         ByteBlock padding;
         if (plan.wood.present()) {
             source.walkInRuns(
-                kWoodFaces, pipeline,
+                0, pipeline,
                 [wide = plan.wood.wide(), &wood_triangles](MeshRun& run, ByteBlock& out,
                                                            ByteBlock&) {
                     WoodIndices indices(out, wide, run.place());
@@ -1198,7 +1234,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             workers);
         measure.stopWhen(options.cancel);
         source.walkInRuns(
-            kWoodPositions | kWoodFaces | kLeaves, measure,
+            kWoodPositions | kLeaves, measure,
             [](MeshRun& run, ByteBlock& out, ByteBlock&) {
                 RunSurvey s;
                 run.walk(s);
@@ -1286,7 +1322,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             [&file](const ByteBlock& b) { file.write(b.data(), b.size()); }, workers,
             [&leaf_spool](const ByteBlock& b) { leaf_spool.write(b.data(), b.size()); });
         pipeline.stopWhen(options.cancel);
-        const unsigned vertex_parts = (wood.present() ? kWoodCorners | kWoodFaces : 0) |
+        const unsigned vertex_parts = (wood.present() ? unsigned{kWoodCorners} : 0u) |
                                       (leaf.present() ? unsigned{kLeaves} : 0u) |
                                       (leaf.present() && with_wind ? unsigned{kLeafAnchors} : 0u);
         source.walkInRuns(
@@ -1300,9 +1336,9 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             runCornersFor(wood.stride() + leaf.stride() / 4));
         ByteBlock padding;
         if (wood.present()) {
-            // The faces draw nothing: a walk of their own costs little.
+            // The triangles draw nothing: a walk of their own costs little.
             source.walkInRuns(
-                kWoodFaces, pipeline,
+                0, pipeline,
                 [wide = wood.wide()](MeshRun& run, ByteBlock& out, ByteBlock&) {
                     WoodIndices indices(out, wide, run.place());
                     run.walk(indices);

@@ -251,11 +251,13 @@ void MeshRun::makeBranch(std::size_t first, std::size_t end, Random* rnd, LeafPl
     const SegmentList& segments = source_.segments_;
     const LevelList& levels = source_.levels_;
     const unsigned parts = parts_;
-    copyAsTree(segments, first, end, branch_);
-
     WoodBranch& p = piece_;
     p.sides = sideCount(branchLevel(levels, segments[first]));
     p.segment_count = static_cast<int64_t>(end - first);
+    if (parts == 0)
+        return;  // the counts are all a walk of no parts tells
+    copyAsTree(segments, first, end, branch_);
+
     p.corners.clear();
     p.outward.clear();
     p.tex.clear();

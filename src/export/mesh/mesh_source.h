@@ -140,7 +140,8 @@ class MeshSource {
 
     // Walks the whole tree once, making the parts in `parts` (MeshPart
     // bits). Leaves come before the branch on which they grow, since they
-    // are made at its start.
+    // are made at its start. A walk of no parts only tells each branch's
+    // place and counts: its base, index, first segment, sides and rings.
     void walk(unsigned parts, MeshVisitor& visitor);
 
     // Called on the pipeline's threads, for every run in any order at once:

@@ -17,4 +17,16 @@ namespace vimble {
 void WriteWoodFaces(const SegmentList& segments, const LevelList& levels, FaceSink& sink,
                     int32_t first_corner = 0);
 
+// The faces of a branch follow from its side count and its number of rings
+// alone, so a writer that knows its branches can do without the face list.
+// A branch's corners are counted from its first ring's first corner, ring
+// after ring. The start cap runs backwards around the first ring, so that it
+// faces away from the tube; the end cap runs forwards around the last.
+constexpr int64_t startCapCorner(int sides, int c) {
+    return sides - 1 - c;
+}
+constexpr int64_t endCapCorner(int64_t rings, int sides, int c) {
+    return (rings - 1) * sides + c;
+}
+
 }  // namespace vimble
