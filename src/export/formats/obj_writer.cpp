@@ -1,7 +1,6 @@
 #include "export/formats/obj_writer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -100,30 +99,19 @@ class WoodRows {
           first_tex_(run.corners_before + run.seam_corners_before + 2 * run.cap_corners_before) {}
 
     void branch(const WoodBranch& w) {
-        woodTextureOf(w, texture_);
-        // Room for the whole branch at once, so that the place to write
-        // stays in a register: taking it row by row reads the block's size
-        // back after every store.
-        const std::size_t rows = w.corners.size() + texture_.sides.size() +
-                                 texture_.start_cap.size() + texture_.end_cap.size() +
-                                 w.outward.size() + 2;
-        std::size_t face_chars = 0;
-        for (const BranchFace& f : w.faces)
-            face_chars += 2 + f.count * kCornerMaxChars + 1;
-        char* const room = out_.room(rows * kRowMaxChars + face_chars);
-        char* p = room;
         for (const TPoint3D& c : w.corners)
-            p = putRow(p, "v ", axes_.point(c));
+            out_.endAt(putRow(out_.room(kRowMaxChars), "v ", axes_.point(c)));
+        woodTextureOf(w, texture_);
         for (const TexCoord& t : texture_.sides)
-            p = putTexRow(p, t, tex_texts_);
+            out_.endAt(putTexRow(out_.room(kRowMaxChars), t, tex_texts_));
         for (const TexCoord& t : texture_.start_cap)
-            p = putTexRow(p, t);
+            out_.endAt(putTexRow(out_.room(kRowMaxChars), t));
         for (const TexCoord& t : texture_.end_cap)
-            p = putTexRow(p, t);
+            out_.endAt(putTexRow(out_.room(kRowMaxChars), t));
         for (const TPoint3D& n : w.outward)
-            p = putRow(p, "vn ", axes_.direction(n));
-        p = putRow(p, "vn ", axes_.direction(w.start_normal));
-        p = putRow(p, "vn ", axes_.direction(w.end_normal));
+            out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", axes_.direction(n)));
+        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", axes_.direction(w.start_normal)));
+        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", axes_.direction(w.end_normal)));
 
         const int64_t rings = static_cast<int64_t>(w.corners.size());
         const int64_t columns = w.sides + 1;
@@ -140,6 +128,7 @@ class WoodRows {
             // them holds.
             if (f.count < 3)
                 continue;
+            char* p = out_.room(2 + f.count * kCornerMaxChars + 1);
             *p++ = 'f';
             const auto corners = w.cornersOf(f);
             if (f.cap) {
@@ -157,9 +146,8 @@ class WoodRows {
                                   first_normal_ + corners[k] + 1);
             }
             *p++ = '\n';
+            out_.endAt(p);
         }
-        assert(static_cast<std::size_t>(p - room) <= rows * kRowMaxChars + face_chars);
-        out_.endAt(p);
         first_normal_ += rings + 2;
         first_tex_ += side_tex + 2 * static_cast<int64_t>(w.sides);
     }
@@ -188,11 +176,10 @@ class LeafRows {
 
     void leaf(std::span<const TPoint3D> points) {
         const std::size_t m = points.size();
-        char* p = out_.room((m + 1) * kRowMaxChars + 2 + m * kCornerMaxChars + 1);
-        for (const TPoint3D& point : points)
-            p = putRow(p, "v ", axes_.point(point));
-        p = putRow(p, "vn ", axes_.direction(LeafNormal(points)));
-        p = putText(p, "f");
+        for (const TPoint3D& p : points)
+            out_.endAt(putRow(out_.room(kRowMaxChars), "v ", axes_.point(p)));
+        out_.endAt(putRow(out_.room(kRowMaxChars), "vn ", axes_.direction(LeafNormal(points))));
+        char* p = putText(out_.room(2 + m * kCornerMaxChars + 1), "f");
         for (std::size_t j = 0; j < m; ++j)
             p = putCorner(
                 p, frame_.first_vertex + leaf_ * frame_.points_per_leaf + static_cast<int64_t>(j),
