@@ -342,23 +342,37 @@ struct MeshVertices final : MeshVisitor {
         char* const room = wood.room(
             static_cast<std::size_t>(b.segment_count * (b.sides + 1) + 2 * b.sides) * stride);
         char* out = room;
-        for (int64_t r = 0; r < b.segment_count; ++r)
-            for (int i = 0; i <= b.sides; ++i) {
-                const std::size_t k =
-                    static_cast<std::size_t>(r) * sides + static_cast<std::size_t>(i) % sides;
+        // Where a vertex's texture coordinates lie among its bytes.
+        const std::size_t tex_at = tangents ? 10 * sizeof(float) : 6 * sizeof(float);
+        for (int64_t r = 0; r < b.segment_count; ++r) {
+            const auto ring = static_cast<std::size_t>(r);
+            char* const column_0 = out;
+            for (std::size_t i = 0; i < sides; ++i) {
+                const std::size_t k = ring * sides + i;
                 out = woodVertex(
                     out, b.corners[k], unitAxes(b.outward[k]),
-                    tangents ? ringTangentOf(b, k, texture.start_cap_tangent) : TPoint3D{},
-                    texture.at(r, i, b.sides), static_cast<std::size_t>(r));
+                    tangents ? ringTangentOf(b, ring, k, texture.start_cap_tangent) : TPoint3D{},
+                    texture.at(r, static_cast<int>(i), b.sides), ring);
             }
+            // The seam column is column 0 again but for its texture
+            // coordinates.
+            std::memcpy(out, column_0, stride);
+            const std::array<float, 2> seam_tex = fileTex(texture.at(r, b.sides, b.sides));
+            std::memcpy(out + tex_at, seam_tex.data(), sizeof seam_tex);
+            out += stride;
+        }
         for (const bool start : {true, false}) {
             const Vec3 normal = unitAxes(start ? b.start_normal : b.end_normal);
             const std::vector<TexCoord>& cap_tex = start ? texture.start_cap : texture.end_cap;
             const TPoint3D& tangent = start ? texture.start_cap_tangent : texture.end_cap_tangent;
+            // The start cap runs round the first ring, the end cap round
+            // the last.
+            const std::size_t ring = start ? 0 : static_cast<std::size_t>(b.segment_count - 1);
             for (int c = 0; c < b.sides; ++c) {
                 const auto k = static_cast<std::size_t>(
                     start ? startCapCorner(b.sides, c) : endCapCorner(b.segment_count, b.sides, c));
-                out = woodVertex(out, b.corners[k], normal, tangent, cap_tex[k % sides], k / sides);
+                out =
+                    woodVertex(out, b.corners[k], normal, tangent, cap_tex[k - ring * sides], ring);
             }
         }
         assert(static_cast<std::size_t>(out - room) ==

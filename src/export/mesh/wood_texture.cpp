@@ -111,9 +111,15 @@ void woodTextureOf(const WoodBranch& b, WoodTexture& out) {
 }
 
 TPoint3D ringTangentOf(const WoodBranch& b, std::size_t corner, const TPoint3D& fallback) {
+    assert(b.sides > 0);
+    return ringTangentOf(b, corner / static_cast<std::size_t>(b.sides), corner, fallback);
+}
+
+TPoint3D ringTangentOf(const WoodBranch& b, std::size_t ring, std::size_t corner,
+                       const TPoint3D& fallback) {
     assert(b.sides > 0 && corner < b.corners.size());
-    const TPoint3D round =
-        cross(b.rings[corner / static_cast<std::size_t>(b.sides)].axis, b.outward[corner]);
+    assert(ring == corner / static_cast<std::size_t>(b.sides));
+    const TPoint3D round = cross(b.rings[ring].axis, b.outward[corner]);
     return dot(round, round) > 1e-24 ? unit(round) : fallback;
 }
 

@@ -51,6 +51,9 @@ void woodTextureOf(const WoodBranch& branch, WoodTexture& out);
 // way out; `fallback` for a corner whose way out runs along the axis. Only
 // a format with a normal map needs it, so it is not part of WoodTexture.
 TPoint3D ringTangentOf(const WoodBranch& branch, std::size_t corner, const TPoint3D& fallback);
+// The same for a corner of ring `ring`, for a caller that knows it.
+TPoint3D ringTangentOf(const WoodBranch& branch, std::size_t ring, std::size_t corner,
+                       const TPoint3D& fallback);
 
 // A side face of the tube (four corners from ring r, column i) with its
 // corners as columns of the seam layout: the last side of a ring ends on
