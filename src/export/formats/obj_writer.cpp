@@ -1,9 +1,12 @@
 #include "export/formats/obj_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "export/formats/cob_rows.h"
+#include "export/formats/decimal_digits.h"
 #include "export/formats/model_materials.h"
 #include "export/formats/real_text_cache.h"
 #include "export/formats/text_rows.h"
@@ -71,6 +75,51 @@ char* putCorner(char* out, int64_t v, int64_t vt, int64_t vn) {
 }
 
 constexpr std::size_t kRowMaxChars = 3 + kVertexRowMaxChars + 1;
+
+// The corners of the side faces, whose numbers mostly grow by one from a
+// face to the next round a ring: each number's digits are stepped from the
+// one before in its place when it is that one plus one, instead of being
+// worked out anew. Digits are stored as whole words, so up to 8 bytes past
+// a number are overwritten before the next is written.
+class SteppedCorners {
+  public:
+    char* put(char* out, int64_t v, int64_t vt, int64_t vn) {
+        *out++ = ' ';
+        out = number(out, 0, v);
+        *out++ = '/';
+        out = number(out, 1, vt);
+        *out++ = '/';
+        return number(out, 2, vn);
+    }
+    // Starts a side face's corners: four, with three numbers each.
+    void face() { slot_ = 0; }
+
+  private:
+    char* number(char* out, std::size_t part, int64_t v) {
+        const std::size_t at = slot_ + part;
+        if (part == 2)
+            slot_ += 3;
+        assert(at < kSlots);
+        if (v < 0 || v >= kPackedLimit)
+            return putWhole(out, v);
+        digits_[at] = v == last_[at] + 1 ? packNextDigits(digits_[at], static_cast<uint32_t>(v))
+                                         : packDigits(static_cast<uint32_t>(v));
+        last_[at] = v;
+        std::memcpy(out, &digits_[at].word, sizeof digits_[at].word);
+        return out + digits_[at].count;
+    }
+
+    static constexpr std::size_t kSlots = 12;
+    std::size_t slot_ = 0;
+    std::array<int64_t, kSlots> last_ = filled(-2);
+    std::array<PackedDigits, kSlots> digits_{};
+
+    static constexpr std::array<int64_t, kSlots> filled(int64_t x) {
+        std::array<int64_t, kSlots> a{};
+        a.fill(x);
+        return a;
+    }
+};
 
 // A wood texture coordinate's row, its numbers copied where they repeat.
 char* putTexRow(char* out, const TexCoord& t, RealTextCache& texts) {
@@ -141,9 +190,10 @@ class WoodRows {
                 const SeamQuad q = seamQuadOf(corners[0], w.sides);
                 const int64_t near = first_tex_ + q.ring * columns + q.column + 1;
                 const int64_t tex[4] = {near, near + 1, near + columns + 1, near + columns};
+                side_corners_.face();
                 for (std::size_t k = 0; k < 4; ++k)
-                    p = putCorner(p, w.base + corners[k] + 1, tex[k],
-                                  first_normal_ + corners[k] + 1);
+                    p = side_corners_.put(p, w.base + corners[k] + 1, tex[k],
+                                          first_normal_ + corners[k] + 1);
             }
             *p++ = '\n';
             out_.endAt(p);
@@ -159,6 +209,7 @@ class WoodRows {
     int64_t first_tex_;     // 0-based, of the branch's first texture vertex
     WoodTexture texture_;
     RealTextCache tex_texts_;
+    SteppedCorners side_corners_;
 };
 
 // Where the leaf object's numbers start in the file, 1-based.
