@@ -117,9 +117,9 @@ Vec3 filePoint(const Vec3d& p, double foot, const char* part) {
     const Vec3d lifted{p[0], p[1] - foot, p[2]};
     const Vec3 v{static_cast<float>(lifted[0]), static_cast<float>(lifted[1]),
                  static_cast<float>(lifted[2])};
-    // One test for the three, since this runs for every vertex; the first
-    // coordinate beyond is the one told of.
-    if (!(std::isfinite(v[0]) & std::isfinite(v[1]) & std::isfinite(v[2]))) [[unlikely]] {
+    // This runs for every vertex: the three are tested at once, and only a
+    // point beyond is looked at again, to tell of its first coordinate.
+    if (!(std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]))) [[unlikely]] {
         for (std::size_t i = 0; i < 3; ++i)
             if (!std::isfinite(v[i]))
                 beyondFloat(part, i, lifted[i], foot);
