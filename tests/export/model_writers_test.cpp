@@ -23,6 +23,7 @@
 #include "export/formats/obj_writer.h"
 #include "export/glb_file.h"
 #include "export/mesh/branch_runs.h"
+#include "export/mesh/mesh_source.h"
 #include "export/model_readers.h"
 #include "grow/growth.h"
 #include "tree/error.h"
@@ -465,6 +466,69 @@ TEST_F(ModelWritersTest, DxfHoldsTheCobFacesOnTwoLayers) {
         }
         EXPECT_EQ(layers.at(layer), expected) << layer;
     }
+}
+
+// The area of a flat polygon: the triangles of a fan from its first corner,
+// each counted with its turn about the polygon's normal, so that one that
+// covers ground outside a notch takes it back.
+double polygonArea(const std::vector<TPoint3D>& p) {
+    const TPoint3D n = LeafNormal(p);
+    double twice = 0;
+    for (std::size_t j = 1; j + 1 < p.size(); ++j) {
+        const TPoint3D a{p[j].X - p[0].X, p[j].Y - p[0].Y, p[j].Z - p[0].Z};
+        const TPoint3D b{p[j + 1].X - p[0].X, p[j + 1].Y - p[0].Y, p[j + 1].Z - p[0].Z};
+        twice += (a.Y * b.Z - a.Z * b.Y) * n.X + (a.Z * b.X - a.X * b.Z) * n.Y +
+                 (a.X * b.Y - a.Y * b.X) * n.Z;
+    }
+    return std::fabs(twice) / 2;
+}
+
+// A user's leaf with a notch between two tips, its outline starting at a
+// tip: a fan from there would fill the notch too, and the formats that cut
+// leaves into triangles would draw ground outside the leaf.
+TEST_F(ModelWritersTest, AConcaveUserLeafIsCutIntoTrianglesWithinItsOutline) {
+    SmallTree t = threeLevelTree();
+    t.levels[0].LeafType = kUserLeaf;
+    TLeafShape& notched = t.shapes[kUserLeaf];
+    notched.LastPoint = 4;
+    const double outline[5][2] = {{0.5, 1}, {0, 0.3}, {-0.5, 1}, {-0.5, 0}, {0.5, 0}};
+    for (std::size_t j = 0; j < 5; ++j) {
+        notched.X[j] = outline[j][0];
+        notched.Y[j] = outline[j][1];
+    }
+    const CobMesh cob = cobObject(plant(ModelFormat::Cob, t, "tree.cob"), "Leaf");
+    ASSERT_FALSE(cob.faces.empty());
+    double leaf_area = 0;
+    for (const auto& face : cob.faces) {
+        std::vector<TPoint3D> corners;
+        for (const int c : face)
+            corners.push_back(cob.vertices[static_cast<std::size_t>(c)]);
+        leaf_area += polygonArea(corners);
+    }
+
+    const Glb glb(plant(ModelFormat::Glb, t, "tree.glb"));
+    const auto positions = glb.vec3(1, "POSITION");
+    const auto indices = glb.indices(1);
+    ASSERT_EQ(indices.size(), cob.faces.size() * 3 * 3);
+    double glb_area = 0;
+    for (std::size_t i = 0; i < indices.size(); i += 3) {
+        std::vector<TPoint3D> triangle;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto& p = positions[indices[i + k]];
+            triangle.push_back({p[0], p[1], p[2]});
+        }
+        glb_area += polygonArea(triangle);
+    }
+    EXPECT_NEAR(glb_area, leaf_area, 1e-5 * leaf_area);
+
+    const auto dxf = dxfFaces(plant(ModelFormat::Dxf, t, "tree.dxf")).at("LEAF");
+    ASSERT_EQ(dxf.size(), cob.faces.size() * 3);
+    double dxf_area = 0;
+    for (const auto& face : dxf) {
+        EXPECT_EQ(face.size(), 3u);
+        dxf_area += polygonArea(face);
+    }
+    EXPECT_NEAR(dxf_area, leaf_area, 1e-9 * leaf_area);
 }
 
 // ---- Faces every reader takes ----

@@ -243,7 +243,8 @@ TEST_F(TreeMeshTest, LeafTrianglesCoverTheOutlineOnce) {
         // would fill the notch as well.
         {"concave", {{0.5, 1}, {0, 0.3}, {-0.5, 1}, {-0.5, 0}, {0.5, 0}}, 3, 0.65},
         {"one point", {{0, 0}}, 0, 0},
-        {"points on a line", {{0, 0}, {0, 0.5}, {0, 1}}, 0, 0},
+        // A fan, as in the model files, that covers nothing.
+        {"points on a line", {{0, 0}, {0, 0.5}, {0, 1}}, 1, 0},
     };
     const SegmentList segments = withStub({segment({0, 0, 0}, {0, 0, 1}, 0.1, 0, 2, 50)});
     for (const auto& c : cases) {

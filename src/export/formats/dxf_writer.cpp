@@ -9,6 +9,7 @@
 #include "export/formats/text_rows.h"
 #include "export/mesh/block_pipeline.h"
 #include "export/mesh/mesh_source.h"
+#include "export/mesh/outline_triangles.h"
 #include "export/pictures/model_pictures.h"
 #include "tree/safe_file.h"
 
@@ -128,10 +129,21 @@ constexpr std::string_view kLeafHead = "  0\n3DFACE\n  8\nLEAF\n";
 // leaves come out of one walk.
 class DrawingFaces final : public MeshVisitor {
   public:
-    explicit DrawingFaces(ByteBlock& out) : out_(out) {}
+    // `leaf_triangles` are the outline's triangles when a fan of them would
+    // cover ground outside the leaf, else empty.
+    DrawingFaces(ByteBlock& out, const std::vector<OutlineTriangle>& leaf_triangles)
+        : out_(out), leaf_triangles_(leaf_triangles) {}
     void leaf(std::span<const TPoint3D> points) override {
         texts_.spell(points);
-        putPolygon(out_, kLeafHead, points, texts_, points.size(), [](std::size_t i) { return i; });
+        if (leaf_triangles_.empty()) {
+            putPolygon(out_, kLeafHead, points, texts_, points.size(),
+                       [](std::size_t i) { return i; });
+            return;
+        }
+        for (const OutlineTriangle& t : leaf_triangles_) {
+            const auto corner = [&t](std::size_t i) { return static_cast<std::size_t>(t[i]); };
+            putFace(out_, kLeafHead, points, texts_, {corner(0), corner(1), corner(2), corner(2)});
+        }
     }
     void woodBranch(const WoodBranch& b) override {
         texts_.spell(b.corners);
@@ -144,6 +156,7 @@ class DrawingFaces final : public MeshVisitor {
 
   private:
     ByteBlock& out_;
+    const std::vector<OutlineTriangle>& leaf_triangles_;
     CornerTexts texts_;
 };
 
@@ -154,6 +167,12 @@ void ExportDxf(const std::string& file_name, const SegmentList& segments, const 
                unsigned workers) {
     const LeafShapes meshed_shapes = leafShapesFor(levels, shapes, options.leaves);
     MeshSource source(segments, levels, meshed_shapes, rnd);
+    // A leaf outline that turns inwards is drawn as its own triangles, as
+    // every 3DFACE of three or four corners is taken as convex.
+    const TLeafShape* leaf_shape = treeLeafShape(levels, meshed_shapes);
+    const std::vector<OutlineTriangle> leaf_triangles = leaf_shape && !isFanOutline(*leaf_shape)
+                                                            ? outlineTriangles(*leaf_shape)
+                                                            : std::vector<OutlineTriangle>{};
     SafeFileWriter file(file_name);
     file.write(kHead);
     {
@@ -161,8 +180,8 @@ void ExportDxf(const std::string& file_name, const SegmentList& segments, const 
         pipeline.stopWhen(options.cancel);
         source.walkInRuns(
             kWoodCorners | kWoodFaces | kLeaves, pipeline,
-            [](MeshRun& run, ByteBlock& out, ByteBlock&) {
-                DrawingFaces faces(out);
+            [&leaf_triangles](MeshRun& run, ByteBlock& out, ByteBlock&) {
+                DrawingFaces faces(out, leaf_triangles);
                 run.walk(faces);
             },
             runCornersFor(kBytesPerCorner));

@@ -24,6 +24,7 @@
 #include "export/mesh/leaf_spool.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/mesh/mesh_source.h"
+#include "export/mesh/outline_triangles.h"
 #include "export/mesh/wood_faces.h"
 #include "export/mesh/wood_texture.h"
 #include "export/pictures/model_pictures.h"
@@ -884,15 +885,18 @@ std::string jsonChunk(const std::vector<LevelLayout>& levels, const MeshLayout* 
     return s;
 }
 
-// The leaf triangles: every leaf a fan over its own points. They follow from
-// the counts alone; a job makes those of `leaves` leaves from `first`.
-void putLeafIndices(ByteBlock& block, int64_t first, int64_t leaves, int points, bool wide) {
+// The leaf triangles: every leaf its outline's triangles over its own
+// points. They follow from the counts alone; a job makes those of `leaves`
+// leaves from `first`.
+void putLeafIndices(ByteBlock& block, int64_t first, int64_t leaves, int points,
+                    const std::vector<OutlineTriangle>& triangles, bool wide) {
+    assert(static_cast<int>(triangles.size()) == std::max(points - 2, 0));
     BinaryOut out(block);
     for (int64_t q = first; q < first + leaves; ++q) {
         const int64_t base = q * points;
-        for (int j = 1; j + 1 < points; ++j)
-            for (const int64_t i : {base, base + j, base + j + 1})
-                out.index(i, wide);
+        for (const OutlineTriangle& t : triangles)
+            for (const int corner : t)
+                out.index(base + corner, wide);
     }
 }
 
@@ -1063,6 +1067,7 @@ struct GlbInput {
     MeshSource& source;
     const PlantOptions& options;
     const LeafTex& leaf_tex;
+    const std::vector<OutlineTriangle>& leaf_triangles;
     double foot;
     const TreeWind* wind_of;
     WindLayout wind_layout;
@@ -1158,8 +1163,9 @@ bool writeMeshesFirst(SafeFileWriter& file, const GlbInput& in,
             const int points = source.leafPoints();
             for (int64_t q = 0; q < leaf_total; q += kLeavesPerIndexBlock)
                 pipeline.submit([q, n = std::min(kLeavesPerIndexBlock, leaf_total - q), points,
+                                 &triangles = in.leaf_triangles,
                                  wide = counted.leaf.wide()](ByteBlock& out) {
-                    putLeafIndices(out, q, n, points, wide);
+                    putLeafIndices(out, q, n, points, triangles, wide);
                 });
             BinaryOut(padding).zeros(counted.leaf.paddedIndexBytes() - counted.leaf.indexBytes());
             pipeline.submitBytes(padding);
@@ -1198,7 +1204,10 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     const LeafShapes meshed_shapes = leafShapesFor(levels, shapes, options.leaves);
     MeshSource source(segments, levels, meshed_shapes, rnd);
     std::optional<SafeFileWriter> glb(std::in_place, file_name);
-    const LeafTex leaf_tex = leafTexOf(treeLeafShape(levels, meshed_shapes));
+    const TLeafShape* meshed_leaf = treeLeafShape(levels, meshed_shapes);
+    const LeafTex leaf_tex = leafTexOf(meshed_leaf);
+    const std::vector<OutlineTriangle> leaf_triangles =
+        meshed_leaf ? outlineTriangles(*meshed_leaf) : std::vector<OutlineTriangle>{};
     const double foot = source.footHeight();
     // The wind data the meshes carry, worked out once for every walk and
     // every level, while the pictures are being made.
@@ -1220,7 +1229,7 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
     // A file of one level needs no walk before its data, as its header can
     // be written last; a pipe or a device takes its bytes in order.
     if (options.levels_of_detail <= 1 && !options.impostor && !glb->inPlace()) {
-        const GlbInput in{source,  options,     leaf_tex,      foot,
+        const GlbInput in{source,  options,     leaf_tex,      leaf_triangles, foot,
                           wind_of, wind_layout, parent_pivots, workers};
         if (writeMeshesFirst(*glb, in, pictures_now)) {
             glb->commit();
@@ -1368,8 +1377,8 @@ void ExportGlb(const std::string& file_name, const SegmentList& segments, const 
             const int points = source.leafPoints();
             for (int64_t q = 0; q < source.leafTotal(); q += kLeavesPerIndexBlock)
                 pipeline.submit([q, n = std::min(kLeavesPerIndexBlock, source.leafTotal() - q),
-                                 points, wide = leaf.wide()](ByteBlock& out) {
-                    putLeafIndices(out, q, n, points, wide);
+                                 points, &leaf_triangles, wide = leaf.wide()](ByteBlock& out) {
+                    putLeafIndices(out, q, n, points, leaf_triangles, wide);
                 });
             BinaryOut(padding).zeros(leaf.paddedIndexBytes() - leaf.indexBytes());
             pipeline.submitBytes(padding);

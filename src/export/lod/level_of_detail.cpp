@@ -12,6 +12,7 @@
 #include "export/lod/lod_wind.h"
 #include "export/lod/mesh_simplify.h"
 #include "export/mesh/leaf_texture_box.h"
+#include "export/mesh/outline_triangles.h"
 
 namespace vimble {
 
@@ -91,6 +92,7 @@ void buildLeaves(const LodSkeleton& skeleton, double cube, const TreeWind* wind,
     if (leafTriangles(shape) == 0)
         return;
     const auto uv = outlineTexCoords(shape);
+    const std::vector<OutlineTriangle> triangles = outlineTriangles(shape);
     const std::size_t points = static_cast<std::size_t>(shape.LastPoint) + 1;
     std::vector<TPoint3D> corners(points);
     std::vector<uint32_t> stands_for;
@@ -107,7 +109,7 @@ void buildLeaves(const LodSkeleton& skeleton, double cube, const TreeWind* wind,
         const LodLeaf& leaf = leaves[m];
         for (std::size_t j = 0; j < points; ++j)
             corners[j] = leaf.at(static_cast<double>(shape.X[j]), static_cast<double>(shape.Y[j]));
-        appendLeaf(corners, std::span(uv).first(points), out);
+        appendLeaf(corners, std::span(uv).first(points), triangles, out);
         if (!wind_of)
             continue;
         wind_of->leaf(stands_for[m], leaf.origin, corners, out);

@@ -75,15 +75,18 @@ void appendTube(const WoodBranch& b, bool start_cap, bool end_cap, WoodTexture& 
 }
 
 void appendLeaf(std::span<const TPoint3D> points, std::span<const std::array<double, 2>> uv,
-                LodMesh& leaves) {
+                std::span<const OutlineTriangle> triangles, LodMesh& leaves) {
     assert(points.size() == uv.size());
     const uint32_t first = nextCorner(leaves, points.size());
     const auto normal = toFloats(LeafNormal(points));
     for (std::size_t j = 0; j < points.size(); ++j)
         leaves.vertices.push_back(
             {points[j], normal, {}, {static_cast<float>(uv[j][0]), static_cast<float>(uv[j][1])}});
-    for (uint32_t j = 1; j + 1 < points.size(); ++j)
-        leaves.indices.insert(leaves.indices.end(), {first, first + j, first + j + 1});
+    for (const OutlineTriangle& t : triangles)
+        for (const int corner : t) {
+            assert(corner >= 0 && static_cast<std::size_t>(corner) < points.size());
+            leaves.indices.push_back(first + static_cast<uint32_t>(corner));
+        }
 }
 
 }  // namespace vimble

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/mesh/mesh_source.h"
+#include "export/mesh/outline_triangles.h"
 #include "export/mesh/wood_texture.h"
 #include "export/wind/wind_channels.h"
 #include "grow/segment.h"
@@ -68,9 +69,10 @@ struct LodMesh {
 void appendTube(const WoodBranch& branch, bool start_cap, bool end_cap, WoodTexture& texture,
                 LodMesh& wood);
 
-// Adds a leaf of `points` with their texture coordinates: a fan from its
-// first point, all its corners with the normal of its outline.
+// Adds a leaf of `points` with their texture coordinates: the outline's
+// `triangles` (outlineTriangles) over them, all its corners with the normal
+// of its outline.
 void appendLeaf(std::span<const TPoint3D> points, std::span<const std::array<double, 2>> uv,
-                LodMesh& leaves);
+                std::span<const OutlineTriangle> triangles, LodMesh& leaves);
 
 }  // namespace vimble

@@ -8,6 +8,7 @@
 #include "export/mesh/branch_walk.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/mesh/mesh_source.h"
+#include "export/mesh/outline_triangles.h"
 #include "export/mesh/wood_texture.h"
 #include "export/pictures/model_pictures.h"
 #include "tree/error.h"
@@ -16,7 +17,7 @@ namespace vimble {
 
 namespace {
 
-using Triangle = std::array<int, 3>;
+using Triangle = OutlineTriangle;
 
 // Corners must stay within what a 32-bit index can number.
 void checkIndexRoom(std::size_t corners) {
@@ -24,70 +25,6 @@ void checkIndexRoom(std::size_t corners) {
         throw Error(
             "Too many corners for the shaded preview: more than the 4294967295 its "
             "32-bit indices can number");
-}
-
-double cross2(double ax, double ay, double bx, double by) {
-    return ax * by - ay * bx;
-}
-
-// Triangles of a leaf outline, as corner numbers of the outline. Every leaf
-// of an export has the same outline, so this is worked out once. A user leaf
-// can be concave, where a fan from the first corner would cover ground
-// outside the leaf; the ears are clipped instead. An outline without area
-// (fewer than three points, or all on one line) has no triangles, and one
-// that crosses itself, where no ear can be found, is finished as a fan.
-std::vector<Triangle> outlineTriangles(const TLeafShape& shape) {
-    const int n = shape.LastPoint + 1;
-    std::vector<Triangle> triangles;
-    if (n < 3)
-        return triangles;
-    auto x = [&](int i) { return static_cast<double>(shape.X[static_cast<std::size_t>(i)]); };
-    auto y = [&](int i) { return static_cast<double>(shape.Y[static_cast<std::size_t>(i)]); };
-    double twice_area = 0;
-    for (int i = 0; i < n; ++i) {
-        const int j = (i + 1) % n;
-        twice_area += cross2(x(i), y(i), x(j), y(j));
-    }
-    if (twice_area == 0)
-        return triangles;
-    const double turn = twice_area > 0 ? 1 : -1;  // the outline's own sense of turning
-
-    std::vector<int> open;
-    for (int i = 0; i < n; ++i)
-        open.push_back(i);
-    auto inside = [&](int p, int a, int b, int c) {
-        const double d1 = turn * cross2(x(b) - x(a), y(b) - y(a), x(p) - x(a), y(p) - y(a));
-        const double d2 = turn * cross2(x(c) - x(b), y(c) - y(b), x(p) - x(b), y(p) - y(b));
-        const double d3 = turn * cross2(x(a) - x(c), y(a) - y(c), x(p) - x(c), y(p) - y(c));
-        return d1 >= 0 && d2 >= 0 && d3 >= 0;
-    };
-    while (open.size() > 3) {
-        const std::size_t m = open.size();
-        bool clipped = false;
-        for (std::size_t k = 0; k < m && !clipped; ++k) {
-            const int a = open[(k + m - 1) % m];
-            const int b = open[k];
-            const int c = open[(k + 1) % m];
-            if (turn * cross2(x(b) - x(a), y(b) - y(a), x(c) - x(b), y(c) - y(b)) <= 0)
-                continue;  // not a convex corner
-            bool empty = true;
-            for (int p : open)
-                if (p != a && p != b && p != c && inside(p, a, b, c))
-                    empty = false;
-            if (!empty)
-                continue;
-            triangles.push_back({a, b, c});
-            open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
-            clipped = true;
-        }
-        if (!clipped) {
-            for (std::size_t k = 1; k + 1 < open.size(); ++k)
-                triangles.push_back({open[0], open[k], open[k + 1]});
-            return triangles;
-        }
-    }
-    triangles.push_back({open[0], open[1], open[2]});
-    return triangles;
 }
 
 std::array<float, 3> toFloats(const TPoint3D& p) {

@@ -12,6 +12,7 @@
 #include "export/lod/lod_wind.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/mesh/mesh_source.h"
+#include "export/mesh/outline_triangles.h"
 #include "export/mesh/wood_texture.h"
 #include "export/wind/branch_chain.h"
 #include "export/wind/vertex_wind.h"
@@ -125,6 +126,7 @@ void buildLeaves(const LodSkeleton& skeleton, double pixel, const TreeWind* wind
     std::vector<uint32_t> stands_for;
     const std::vector<LodLeaf> merged = mergeLeaves(skeleton, cube, wind ? &stands_for : nullptr);
     const auto uv = outlineTexCoords(shape);
+    const std::vector<OutlineTriangle> triangles = outlineTriangles(shape);
     const std::size_t points = static_cast<std::size_t>(shape.LastPoint) + 1;
     std::optional<BranchChain> chain;
     if (wind) {
@@ -148,8 +150,9 @@ void buildLeaves(const LodSkeleton& skeleton, double pixel, const TreeWind* wind
             v.uv = {static_cast<float>(uv[j][0]), static_cast<float>(uv[j][1])};
             out.leaves.vertices.push_back(v);
         }
-        for (uint32_t j = 1; j + 1 < points; ++j)
-            out.leaves.indices.insert(out.leaves.indices.end(), {first, first + j, first + j + 1});
+        for (const OutlineTriangle& t : triangles)
+            for (const int corner : t)
+                out.leaves.indices.push_back(first + static_cast<uint32_t>(corner));
         ++out.leaves.polygons;
         if (!chain)
             continue;
