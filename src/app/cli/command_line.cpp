@@ -1,6 +1,7 @@
 #include "app/cli/command_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ostream>
 
 #include "app/cli/commands.h"
@@ -71,6 +72,18 @@ std::optional<CommandLine> parseCommandLine(const CommandSyntax& syntax, const A
         }
     }
     return line;
+}
+
+std::optional<uint64_t> parseDigits(std::string_view text) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto res = std::from_chars(text.data(), end, value);
+    if (res.ec != std::errc() || res.ptr != end)
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace vimble::cli

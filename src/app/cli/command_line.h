@@ -5,6 +5,7 @@
 // command's own help, and "--" after which every word is a name, also one
 // that begins with "-".
 
+#include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -47,5 +48,9 @@ std::optional<CommandLine> parseCommandLine(const CommandSyntax& syntax, const A
 // every usage error, and gives the usage exit status. An empty command
 // points at the program's own help.
 int usageError(std::ostream& err, std::string_view command, std::string_view reason);
+
+// An option's number as plain decimal digits that fit 64 bits: no sign, no
+// blanks, nothing after them.
+std::optional<uint64_t> parseDigits(std::string_view text);
 
 }  // namespace vimble::cli

@@ -20,6 +20,7 @@
 #include "app/cli/commands.h"
 #include "app/cli/force_option.h"
 #include "app/cli/level_json.h"
+#include "app/cli/model_options.h"
 #include "app/cli/sample_library.h"
 #include "app/cli/seed_option.h"
 #include "app/cli/wind_option.h"
@@ -82,7 +83,7 @@ struct SpeciesCount {
 // A count of 1 .. `most` in the plain digits a seed takes.
 std::optional<int64_t> parseCount(std::string_view text, int64_t most) {
     assert(most >= 1);
-    const std::optional<uint64_t> value = parseSeed(text);
+    const std::optional<uint64_t> value = parseDigits(text);
     if (!value || *value < 1 || *value > static_cast<uint64_t>(most))
         return std::nullopt;
     return static_cast<int64_t>(*value);
@@ -204,14 +205,11 @@ int cmdForest(const CommandLine& line, std::ostream& out, std::ostream& err) {
         options.width = *width;
         options.depth = *depth;
     }
-    if (const std::string* text = line.value("--lod")) {
-        const std::optional<int64_t> count = parseCount(*text, kMaxLevelsOfDetail);
-        if (!count)
+    if (const std::string* text = line.value("--lod"))
+        if (!applyLevelsOfDetail(*text, options.plant))
             return usageError(err, syntax.name,
                               "'" + *text + "' is not a number of levels of detail: 1 to " +
                                   std::to_string(kMaxLevelsOfDetail));
-        options.plant.levels_of_detail = static_cast<int>(*count);
-    }
     if (const std::string* text = line.value("--variants")) {
         const std::optional<int64_t> k = parseCount(*text, forest::kMaxVariants);
         if (!k)
@@ -238,15 +236,10 @@ int cmdForest(const CommandLine& line, std::ostream& out, std::ostream& err) {
             return usageError(err, syntax.name,
                               "'" + *text + "' is not an instancing: gpu or nodes");
     }
-    if (const std::string* text = line.value("--leaves")) {
-        if (*text == "outline")
-            options.plant.leaves = LeafForm::kOutline;
-        else if (*text == "card")
-            options.plant.leaves = LeafForm::kCard;
-        else
+    if (const std::string* text = line.value("--leaves"))
+        if (!applyLeafForm(*text, options.plant))
             return usageError(err, syntax.name,
-                              "'" + *text + "' is not a leaf form: outline or card");
-    }
+                              "'" + *text + "' is not a leaf form: " + kLeafForms);
     if (const std::string* text = line.value("--wind"))
         if (!applyWindChoice(*text, options.plant))
             return usageError(err, syntax.name,

@@ -16,6 +16,7 @@
 #include "app/cli/commands.h"
 #include "app/cli/force_option.h"
 #include "app/cli/level_json.h"
+#include "app/cli/model_options.h"
 #include "app/cli/seed_option.h"
 #include "app/cli/wind_option.h"
 #include "export/export_model.h"
@@ -87,19 +88,6 @@ const CommandSyntax kPlantCommand{
     {kForceOption, "--compress", "--impostor"}};
 
 namespace {
-
-// A number of plain decimal digits that fits 64 bits: no sign, no blanks.
-std::optional<uint64_t> parseDigits(std::string_view text) {
-    uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const auto res = std::from_chars(text.data(), end, value);
-    if (res.ec != std::errc() || res.ptr != end)
-        return std::nullopt;
-    return value;
-}
 
 // What a --max-size text is: a size, none that is 0 (no model is that
 // small, so a limit of 0 bytes is a slip worth its own words), or no size.
@@ -177,15 +165,10 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         max_size = *size.bytes;
     }
     PlantOptions options;
-    if (const std::string* text = line.value("--leaves")) {
-        if (*text == "outline")
-            options.leaves = LeafForm::kOutline;
-        else if (*text == "card")
-            options.leaves = LeafForm::kCard;
-        else
+    if (const std::string* text = line.value("--leaves"))
+        if (!applyLeafForm(*text, options))
             return usageError(err, syntax.name,
-                              "'" + *text + "' is not a leaf form: outline or card");
-    }
+                              "'" + *text + "' is not a leaf form: " + kLeafForms);
     if (const std::string* text = line.value("--up")) {
         if (*text == "y" || *text == "Y")
             options.up = ModelUp::kY;
@@ -194,14 +177,11 @@ int cmdPlant(const CommandLine& line, std::ostream& /*out*/, std::ostream& err) 
         else
             return usageError(err, syntax.name, "'" + *text + "' is not an up axis: y or z");
     }
-    if (const std::string* text = line.value("--lod")) {
-        const std::optional<uint64_t> count = parseDigits(*text);
-        if (!count || *count < 1 || *count > kMaxLevelsOfDetail)
+    if (const std::string* text = line.value("--lod"))
+        if (!applyLevelsOfDetail(*text, options))
             return usageError(err, syntax.name,
                               "'" + *text + "' is not a number of levels of detail: 1 to " +
                                   std::to_string(kMaxLevelsOfDetail));
-        options.levels_of_detail = static_cast<int>(*count);
-    }
     options.impostor = line.has("--impostor");
     if (const std::string* text = line.value("--wind"))
         if (!applyWindChoice(*text, options))

@@ -1,20 +1,11 @@
 #include "app/cli/seed_option.h"
 
-#include <algorithm>
-#include <charconv>
+#include "app/cli/command_line.h"
 
 namespace vimble::cli {
 
 std::optional<uint64_t> parseSeed(std::string_view text) {
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto res = std::from_chars(text.data(), end, value);
-    if (res.ec != std::errc() || res.ptr != end)
-        return std::nullopt;
-    return value;
+    return parseDigits(text);
 }
 
 Random growthRandom(std::optional<uint64_t> option_seed, std::optional<uint64_t> description_seed) {
