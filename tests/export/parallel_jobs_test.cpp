@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "export/impostor/parallel_jobs.h"
+#include "export/mesh/parallel_jobs.h"
 #include "tree/error.h"
 
 namespace vimble {

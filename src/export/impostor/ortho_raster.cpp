@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "export/impostor/colour_bleed.h"
-#include "export/impostor/parallel_jobs.h"
 #include "export/impostor/texture_sampler.h"
+#include "export/mesh/parallel_jobs.h"
 
 namespace vimble {
 

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "export/impostor/ortho_raster.h"
-#include "export/impostor/parallel_jobs.h"
+#include "export/mesh/parallel_jobs.h"
 #include "export/pictures/bark_picture.h"
 #include "export/pictures/leaf_picture.h"
 #include "export/pictures/png_file.h"

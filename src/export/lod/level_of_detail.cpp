@@ -5,7 +5,6 @@
 #include <cmath>
 #include <optional>
 
-#include "export/impostor/parallel_jobs.h"
 #include "export/lod/branch_reduction.h"
 #include "export/lod/leaf_merging.h"
 #include "export/lod/lod_levels.h"
@@ -13,6 +12,7 @@
 #include "export/lod/mesh_simplify.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/mesh/outline_triangles.h"
+#include "export/mesh/parallel_jobs.h"
 
 namespace vimble {
 

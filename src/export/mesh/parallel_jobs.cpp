@@ -1,4 +1,4 @@
-#include "export/impostor/parallel_jobs.h"
+#include "export/mesh/parallel_jobs.h"
 
 #include <algorithm>
 #include <atomic>
