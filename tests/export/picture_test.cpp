@@ -5,8 +5,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "export/export_fixtures.h"
 #include "export/mesh/leaf_texture_box.h"
 #include "export/pictures/bark_picture.h"
+#include "export/pictures/kept_bark.h"
 #include "export/pictures/leaf_picture.h"
 #include "export/pictures/png_file.h"
 #include "tree/error.h"
@@ -360,6 +363,26 @@ TEST(BarkPicture, IsOpaqueBrownAndTheSameEveryTime) {
     const BarkPictures again = makeBarkPictures();
     EXPECT_EQ(again.colour.rgba, bark.colour.rgba);
     EXPECT_EQ(again.normal.rgba, bark.normal.rgba);
+}
+
+// The bark a plant carries is kept in the program as PNG files; they must
+// be what the painter paints. After a deliberate change to the painting,
+// VIMBLE_WRITE_GOLDEN=1 keeps the new ones (the golden models change too).
+TEST(BarkPicture, TheKeptFilesAreWhatThePainterPaints) {
+    const BarkPictures bark = makeBarkPictures();
+    const struct {
+        const char* file;
+        const Picture& painted;
+        std::span<const uint8_t> kept;
+    } cases[] = {{"bark.png", bark.colour, keptBarkPng()},
+                 {"bark_normal.png", bark.normal, keptBarkNormalPng()}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> encoded = encodePng(c.painted);
+        if (std::getenv("VIMBLE_WRITE_GOLDEN"))
+            test::writeFile(std::filesystem::path(VIMBLE_SOURCE_DIR) / "export/pictures" / c.file,
+                            std::string(encoded.begin(), encoded.end()));
+        EXPECT_TRUE(std::ranges::equal(encoded, c.kept)) << c.file;
+    }
 }
 
 // The normals are of unit length, face out of the picture, and lean as

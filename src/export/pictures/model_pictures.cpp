@@ -4,7 +4,7 @@
 
 #include "export/mesh/leaf_placement.h"
 #include "export/mesh/leaf_texture_box.h"
-#include "export/pictures/bark_picture.h"
+#include "export/pictures/kept_bark.h"
 #include "export/pictures/leaf_picture.h"
 #include "export/pictures/png_file.h"
 
@@ -27,8 +27,8 @@ Picture alphaPicture(const Picture& leaf) {
 
 ModelPictures makeModelPictures(const TLeafShape* leaf_shape, const PlantOptions& options,
                                 bool with_leaf_alpha) {
-    // The leaf and the bark's normal map are painted and encoded on threads
-    // of their own beside the bark's colour: each takes tens of
+    // The leaf is painted and encoded on a thread of its own while the
+    // program's bark, kept as PNG files, is copied: painting takes tens of
     // milliseconds, which a small tree's whole plant does not.
     ModelPictures pictures;
     std::future<void> leaf_done;
@@ -45,11 +45,10 @@ ModelPictures makeModelPictures(const TLeafShape* leaf_shape, const PlantOptions
     if (options.bark) {
         pictures.bark = options.bark->bytes;
     } else {
-        const BarkPictures bark = makeBarkPictures();
-        std::future<std::vector<uint8_t>> normal =
-            std::async(std::launch::async, [&bark] { return encodePng(bark.normal); });
-        pictures.bark = encodePng(bark.colour);
-        pictures.bark_normal = normal.get();
+        const std::span<const uint8_t> colour = keptBarkPng();
+        const std::span<const uint8_t> normal = keptBarkNormalPng();
+        pictures.bark.assign(colour.begin(), colour.end());
+        pictures.bark_normal.assign(normal.begin(), normal.end());
     }
     if (leaf_done.valid())
         leaf_done.get();
