@@ -46,6 +46,9 @@ static_assert(std::endian::native == std::endian::little, "glb files are little-
 // after the normal.
 constexpr uint32_t kVertexBytes = 32;
 constexpr uint32_t kTangentVertexBytes = 48;
+// Where the texture coordinates lie among a vertex's bytes.
+constexpr uint32_t kTexOffset = 24;
+constexpr uint32_t kTangentTexOffset = 40;
 // With wind data every vertex then has its colour (four normalized bytes)
 // and its pivot (three floats), after the texture coordinates; hierarchical
 // wind adds its parent's pivot (three floats more).
@@ -267,6 +270,18 @@ class BinaryOut {
     ByteBlock& out_;
 };
 
+// The file's wood vertices of a branch before its caps: every ring with its
+// seam column.
+int64_t ringVertices(const WoodBranch& b) {
+    return b.sides > 0 ? b.segment_count * (b.sides + 1) : 0;
+}
+
+// All the file's wood vertices of a branch: its rings, then a copy of its
+// corners for each cap.
+int64_t branchVertices(const WoodBranch& b) {
+    return b.sides > 0 ? ringVertices(b) + 2 * b.sides : 0;
+}
+
 // The vertices of both meshes: the wood's into the block, each branch's
 // rings with their seam columns, then a copy of its corners for each cap,
 // with the cap's normal and planar texture coordinates; the leaves' into
@@ -340,11 +355,10 @@ struct MeshVertices final : MeshVisitor {
         }
         const auto sides = static_cast<std::size_t>(b.sides);
         const std::size_t stride = (tangents ? kTangentVertexBytes : kVertexBytes) + windBytes();
-        char* const room = wood.room(
-            static_cast<std::size_t>(b.segment_count * (b.sides + 1) + 2 * b.sides) * stride);
+        const std::size_t bytes = static_cast<std::size_t>(branchVertices(b)) * stride;
+        char* const room = wood.room(bytes);
         char* out = room;
-        // Where a vertex's texture coordinates lie among its bytes.
-        const std::size_t tex_at = tangents ? 10 * sizeof(float) : 6 * sizeof(float);
+        const std::size_t tex_at = tangents ? kTangentTexOffset : kTexOffset;
         for (int64_t r = 0; r < b.segment_count; ++r) {
             const auto ring = static_cast<std::size_t>(r);
             char* const column_0 = out;
@@ -376,8 +390,7 @@ struct MeshVertices final : MeshVisitor {
                     woodVertex(out, b.corners[k], normal, tangent, cap_tex[k - ring * sides], ring);
             }
         }
-        assert(static_cast<std::size_t>(out - room) ==
-               static_cast<std::size_t>(b.segment_count * (b.sides + 1) + 2 * b.sides) * stride);
+        assert(static_cast<std::size_t>(out - room) == bytes);
         wood.endAt(out);
     }
     void leafAnchor(const LeafAnchor& a) override {
@@ -409,12 +422,6 @@ struct MeshVertices final : MeshVisitor {
     }
 };
 
-// The file's wood vertices of a branch before its caps: every ring with its
-// seam column.
-int64_t ringVertices(const WoodBranch& b) {
-    return b.sides > 0 ? b.segment_count * (b.sides + 1) : 0;
-}
-
 // The triangles the faces of a branch are cut into, each face a fan from
 // its first corner without the triangles whose corners repeat, which cover
 // nothing: s - 2 for each cap of s corners, and two for each side face but
@@ -442,7 +449,7 @@ template <class Index>
 char* putTubeTriangles(char* p, int64_t base, const WoodBranch& b) {
     const int64_t sides = b.sides;
     const int64_t columns = sides + 1;
-    const int64_t start_cap = base + b.segment_count * columns;
+    const int64_t start_cap = base + ringVertices(b);
     const int64_t end_cap = start_cap + sides;
     const auto fan = [&p, sides](int64_t cap) {
         for (int64_t j = 1; j + 1 < sides; ++j)
@@ -483,7 +490,7 @@ struct WoodIndices final : MeshVisitor {
         assert(end == start + bytes);
         out.endAt(end);
         triangles += count;
-        base += ringVertices(b) + 2 * b.sides;
+        base += branchVertices(b);
     }
     void leaf(std::span<const TPoint3D>) override {}
 };
@@ -656,7 +663,7 @@ struct MeshLayout {
 
     bool present() const { return vertices > 0 && triangles > 0; }
     bool wide() const { return vertices > kShortIndexVertices; }
-    uint32_t texOffset() const { return tangents ? 40 : 24; }
+    uint32_t texOffset() const { return tangents ? kTangentTexOffset : kTexOffset; }
     uint32_t stride() const {
         return (tangents ? kTangentVertexBytes : kVertexBytes) +
                (wind ? kWindBytes + (parent_pivot ? kParentPivotBytes : 0) : 0);
