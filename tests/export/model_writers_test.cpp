@@ -62,13 +62,15 @@ SmallTree oneLevelTree() {
     return t;
 }
 
-// A three-level tree whose twigs carry leaves of four points.
-SmallTree threeLevelTree() {
+// A three-level tree whose twigs carry leaves of four points; with no twigs
+// on its branches, a tree that grows no leaves though its twigs' level asks
+// for them.
+SmallTree threeLevelTree(int16_t twigs_per_branch = 3) {
     SmallTree t;
     for (int i = 0; i < 3; ++i)
         t.levels.AddLevel(GeneratorSettings{}.Deviation);
     t.levels[0].ChildMin = t.levels[0].ChildMax = 4;
-    t.levels[1].ChildMin = t.levels[1].ChildMax = 3;
+    t.levels[1].ChildMin = t.levels[1].ChildMax = twigs_per_branch;
     t.levels[2].LeafNumber = 6;
     t.levels[0].LeafType = 4;  // "4P simetric"
     InitLeafShapes(t.shapes);
@@ -352,8 +354,6 @@ SmallTree straightBranch(int segments, int8_t sides = 6) {
     return t;
 }
 
-// Indices switch to 32 bits past 65,535 vertices; a writer that kept 16
-// bits there would wrap the indices and tear the mesh.
 // A glb of one level is written meshes first, its JSON last into room kept
 // at its start; into a pipe, which takes its bytes in order, the header
 // comes first, and so it does for a tree whose twigs grow no leaves, which
@@ -361,19 +361,10 @@ SmallTree straightBranch(int segments, int8_t sides = 6) {
 // same glTF: the same JSON but for the blanks between its tokens, and the
 // same binary chunk.
 TEST_F(ModelWritersTest, GlbHoldsTheSameWrittenHeaderLastOrFirst) {
-    SmallTree no_twigs;
-    for (int i = 0; i < 3; ++i)
-        no_twigs.levels.AddLevel(GeneratorSettings{}.Deviation);
-    no_twigs.levels[0].ChildMin = no_twigs.levels[0].ChildMax = 4;
-    no_twigs.levels[1].ChildMin = no_twigs.levels[1].ChildMax = 0;
-    no_twigs.levels[2].LeafNumber = 6;
-    InitLeafShapes(no_twigs.shapes);
-    Random rnd(11);
-    GrowTree(no_twigs.levels, no_twigs.segments, rnd);
     const struct {
         SmallTree tree;
         bool header_first;  // in a file as well
-    } cases[] = {{threeLevelTree(), false}, {no_twigs, true}};
+    } cases[] = {{threeLevelTree(), false}, {threeLevelTree(0), true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header_first ? "no leaves" : "leaves");
         const std::string in_file = plant(ModelFormat::Glb, c.tree, "tree.glb");
@@ -397,6 +388,8 @@ TEST_F(ModelWritersTest, GlbHoldsTheSameWrittenHeaderLastOrFirst) {
     }
 }
 
+// Indices switch to 32 bits past 65,535 vertices; a writer that kept 16
+// bits there would wrap the indices and tear the mesh.
 TEST_F(ModelWritersTest, GlbIndicesWidenPast65535Vertices) {
     const struct {
         int segments;
